@@ -1,0 +1,108 @@
+// Object: the root of every value, the value protocol with its defaults, and Undefined.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "core/resources.hpp"
+#include "core/short_string.hpp"
+#include "values/real.hpp"
+
+namespace velk {
+
+class OutputFile;
+
+enum class TypeCode : uint8_t {
+    Number = 0,
+    String = 1,
+    Primitive = 2,
+    Vector = 3,
+    Word = 4,
+    WordRef = 5,
+    Object = 6,
+    Undefined = 7,
+};
+
+extern const std::array<std::string_view, 8> TypeNames;
+inline std::string_view typeName(TypeCode code) { return TypeNames[static_cast<size_t>(code)]; }
+
+// The operator codes. Each is also the code of a character, from the blank to "4", and the number
+// of the operator primitive that applies it: 32 to 40 are binary, 41 to 52 unary.
+enum class Op : uint8_t {
+    Sum = 32,         // " "
+    Difference = 33,  // "!"
+    Product = 34,     // '"'
+    Quotient = 35,    // "#"
+    Equal = 36,       // "$"
+    Less = 37,        // "%"
+    LessOrEqual = 38, // "&"
+    Index = 39,       // "'"
+    Join = 40,        // "("
+    Value = 41,       // ")"
+    AsNumber = 42,    // "*"
+    AsText = 43,      // "+"
+    Character = 44,   // ","
+    Truncate = 45,    // "-"
+    Size = 46,        // "."
+    TypeName = 47,    // "/"
+    Sine = 48,        // "0"
+    ArcTangent = 49,  // "1"
+    Exponential = 50, // "2"
+    Logarithm = 51,   // "3"
+    Rest = 52,        // "4"
+};
+constexpr uint8_t FirstBinaryOp = 32;
+constexpr uint8_t FirstUnaryOp = 41;
+constexpr uint8_t LastOp = 52;
+
+using Value = std::unique_ptr<class Object>;
+
+// Every value answers this protocol. Operations that yield a value always yield a new one that
+// the caller owns; binary and unary never yield an operand or anything that refers to one, since
+// the operator primitives destroy the operands right after the call.
+class Object {
+public:
+    Object() : Object(PalmtopBytes::Object) {}
+    virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // The on-screen form, right-justified in width columns (a longer text is written whole).
+    virtual void show(int width) const;
+    virtual Text displayText() const { return text(); }
+    virtual Text text() const { return "<abstract>"; }
+    virtual Real realValue() const { return Real(); }
+    Value invalidOperator() const;
+    virtual Value value() const { return clone(); }
+    virtual void execute() const;
+    // The source form at the file's current position: the display text and one blank.
+    virtual void writeSource(OutputFile& file, std::string_view indent) const;
+    virtual void interpret() const;
+    virtual TypeCode typeCode() const { return TypeCode::Object; }
+    virtual Value clone() const { return std::make_unique<Object>(); }
+    virtual bool isTrue() const { return false; }
+    virtual Value binary(Op op, const Object& right) const;
+    // The generic conversions; value types call it for the codes they leave to it.
+    virtual Value unary(Op op) const;
+
+protected:
+    explicit Object(uint32_t palmtopBytes) : charge_(palmtopBytes) {}
+
+private:
+    HeapCharge charge_;
+};
+
+// The placeholder for anything missing or meaningless.
+class Undefined : public Object {
+public:
+    Undefined() : Object(PalmtopBytes::Undefined) {}
+    Text text() const override { return "<undefined>"; }
+    TypeCode typeCode() const override { return TypeCode::Undefined; }
+    Value clone() const override { return std::make_unique<Undefined>(); }
+};
+
+inline Value makeUndefined() { return std::make_unique<Undefined>(); }
+
+} // namespace velk

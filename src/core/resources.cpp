@@ -1,0 +1,44 @@
+// The heap charge of objects and the nesting limits.
+#include "core/resources.hpp"
+
+#include "machine/heap_model.hpp"
+
+namespace velk {
+
+namespace {
+HeapModel* activeHeap = nullptr;
+int executionDepth = 0;
+int literalDepth = 0;
+} // namespace
+
+void HeapCharge::use(HeapModel* heap) { activeHeap = heap; }
+HeapModel* HeapCharge::heap() { return activeHeap; }
+
+HeapCharge::HeapCharge(uint32_t bytes) {
+    if (bytes == 0 || activeHeap == nullptr) return;
+    auto address = activeHeap->allocate(bytes);
+    if (!address) throw StepAbandoned{"Out of memory"};
+    address_ = *address;
+    bytes_ = bytes;
+}
+
+HeapCharge::~HeapCharge() {
+    if (bytes_ != 0 && activeHeap != nullptr) activeHeap->release(address_, bytes_);
+}
+
+NestingLevel::NestingLevel() {
+    if (executionDepth >= ExecutionLimit) throw StepAbandoned{"Nesting too deep"};
+    ++executionDepth;
+}
+NestingLevel::~NestingLevel() { --executionDepth; }
+int NestingLevel::depth() { return executionDepth; }
+void NestingLevel::reset() { executionDepth = 0; }
+
+LiteralLevel::LiteralLevel() {
+    if (literalDepth >= NestingLevel::LiteralLimit) throw StepAbandoned{"Nesting too deep"};
+    ++literalDepth;
+}
+LiteralLevel::~LiteralLevel() { --literalDepth; }
+void LiteralLevel::reset() { literalDepth = 0; }
+
+} // namespace velk

@@ -1,0 +1,78 @@
+// The host's resource limits: the heap charge of every object, the nesting depth, and the one
+// exception that abandons a step when a limit is met.
+#pragma once
+
+#include <cstdint>
+
+namespace velk {
+
+class HeapModel;
+
+// Thrown only where a limit of the host abandons the rest of a step; caught once, by the main
+// loop, which reports the message and reads the next token. Everything the step had made and
+// not stored is freed on the way out, so the data stack and the dictionary stay whole.
+struct StepAbandoned {
+    const char* message;
+};
+
+// Sizes of the objects on the palmtop, in bytes before rounding.
+namespace PalmtopBytes {
+constexpr uint32_t Object = 2;
+constexpr uint32_t Undefined = 2;
+constexpr uint32_t Number = 8;
+constexpr uint32_t String = 43;
+constexpr uint32_t Primitive = 3;
+constexpr uint32_t Vector = 8;
+constexpr uint32_t Word = 6;
+constexpr uint32_t VectorNode = 10;
+constexpr uint32_t Definition = 16;
+constexpr uint32_t DictionaryNode = 8;
+} // namespace PalmtopBytes
+
+// The block that an object occupies in the palmtop's heap while it lives. It is the first member
+// of every charged object, so the block is taken before anything the object makes in its own
+// construction, and given back after everything it owned.
+class HeapCharge {
+public:
+    explicit HeapCharge(uint32_t bytes);
+    ~HeapCharge();
+    HeapCharge(const HeapCharge&) = delete;
+    HeapCharge& operator=(const HeapCharge&) = delete;
+
+    // The heap that new objects are charged to; none for objects made outside an interpreter.
+    static void use(HeapModel* heap);
+    static HeapModel* heap();
+
+private:
+    uint32_t address_ = 0;
+    uint32_t bytes_ = 0;
+};
+
+// One level of execution (a Vector or a Definition running); too many abandon the step.
+class NestingLevel {
+public:
+    static constexpr int ExecutionLimit = 10000;
+    static constexpr int LiteralLimit = 1000;
+
+    NestingLevel();
+    ~NestingLevel();
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+    static int depth();
+    static void reset();
+
+private:
+};
+
+// One level of vector literal being read.
+class LiteralLevel {
+public:
+    LiteralLevel();
+    ~LiteralLevel();
+    LiteralLevel(const LiteralLevel&) = delete;
+    LiteralLevel& operator=(const LiteralLevel&) = delete;
+    static void reset();
+};
+
+} // namespace velk

@@ -1,0 +1,45 @@
+// Dictionary: the list of definitions, newest first, ended by the NoWord sentinel.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "dictionary/definition.hpp"
+
+namespace velk {
+
+class OutputFile;
+
+// One link of the dictionary list; it owns its definition.
+struct DictionaryNode {
+    DictionaryNode() : definition(std::make_unique<NoWord>()) {}
+
+    HeapCharge charge{PalmtopBytes::DictionaryNode}; // first: taken before the fresh NoWord
+    std::unique_ptr<Definition> definition;
+    DictionaryNode* next = nullptr;
+
+    // Puts d first; called on the head node only, which therefore never changes.
+    void insert(std::unique_ptr<Definition> d);
+};
+
+class Dictionary {
+public:
+    // The list "->", NoWord: the built-in word bound to primitive 0.
+    Dictionary();
+    ~Dictionary();
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    // The definition named by the first 9 characters of name, or the sentinel; never nothing.
+    Definition& lookup(std::string_view name) const;
+    void define(std::unique_ptr<Definition> d);
+    // Every defined name, newest first, each right-aligned in 10 columns.
+    void listNames() const;
+    // All definitions but the built-in one as a source file: declarations, then values.
+    void saveSource(OutputFile& file) const;
+
+private:
+    DictionaryNode* head_;
+};
+
+} // namespace velk

@@ -1,0 +1,22 @@
+// Code page 437: the palmtop's character set, as Unicode for the host's terminals and files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velk {
+
+// The glyph that the palmtop shows for a byte (control codes included), as a Unicode code point.
+char32_t cp437Glyph(uint8_t byte);
+
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// A screen cell as UTF-8: the byte's glyph.
+std::string cp437ToUtf8(std::string_view bytes);
+
+// Text for a host log line: bytes 0 to 31 and 127 in caret notation (^@, ^M, ^?), bytes 128 to
+// 255 as their glyphs in UTF-8, the rest as they are.
+std::string caretNotation(std::string_view bytes);
+
+} // namespace velk

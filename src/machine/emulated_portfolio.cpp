@@ -1,0 +1,170 @@
+// EmulatedPortfolio: each service traced as the registers it loads, then carried out on the
+// screen model, the front end or the host.
+#include "machine/emulated_portfolio.hpp"
+
+#include <string>
+
+#include "core/short_string.hpp"
+#include "machine/host_files.hpp"
+#include "machine/program_run.hpp"
+
+namespace velk {
+
+namespace {
+
+constexpr size_t LongestFileName = 79;
+constexpr size_t LongestCommandTail = 126;
+const std::string TwoNuls(2, '\0');
+
+constexpr int CtrlZ = 26;
+
+unsigned boxPosition(int a, int b) { return static_cast<unsigned>(b * 256 + a) & 0xFFFFu; }
+
+// The keyboard read as a file: typed keys until Ctrl-Z.
+class KeyboardFile : public InputFile {
+public:
+    explicit KeyboardFile(Machine& machine) : machine_(machine) {}
+    int next() override {
+        if (ended_) return End;
+        uint8_t key = machine_.ReadKey();
+        if (key == CtrlZ) ended_ = true;
+        return ended_ ? End : key;
+    }
+
+private:
+    Machine& machine_;
+    bool ended_ = false;
+};
+
+// The screen written as a file.
+class ScreenFile : public OutputFile {
+public:
+    explicit ScreenFile(Machine& machine) : machine_(machine) {}
+    void write(std::string_view bytes) override { machine_.WriteScreenText(bytes); }
+    void close() override {}
+
+private:
+    Machine& machine_;
+};
+
+} // namespace
+
+EmulatedPortfolio::EmulatedPortfolio(FrontEnd& frontEnd, MachineSettings settings)
+    : frontEnd_(frontEnd), settings_(settings), heap_(settings.heapBytes),
+      trace_(settings.trace) {}
+
+void EmulatedPortfolio::WritePlatformMessage(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), settings_.platformOutput);
+    std::fflush(settings_.platformOutput);
+}
+
+void EmulatedPortfolio::SetVideoMode(int mode) {
+    trace_.line("INT 10h AH=00 AL=" + Trace::byte(static_cast<unsigned>(mode)));
+    screen_.setVideoMode(mode & 0xFF);
+    if (box_) {
+        clearedSinceBox_ = true;
+        if (keySinceBox_) box_.reset();
+    }
+    frontEnd_.screenChanged(screen_, visibleBox());
+}
+
+void EmulatedPortfolio::PlotPixel(int colour, int x, int y) {
+    trace_.line("INT 10h AH=0C AL=" + Trace::byte(static_cast<unsigned>(colour)) +
+                " BH=00 CX=" + Trace::word(static_cast<unsigned>(x)) +
+                " DX=" + Trace::word(static_cast<unsigned>(y)));
+    screen_.plotPixel(colour & 0xFF, x, y);
+    frontEnd_.screenChanged(screen_, visibleBox());
+}
+
+void EmulatedPortfolio::GotoXY(int column, int row) {
+    trace_.line("INT 10h AH=02 BH=00 DH=" + Trace::byte(static_cast<unsigned>(row - 1)) +
+                " DL=" + Trace::byte(static_cast<unsigned>(column - 1)));
+    screen_.gotoXY(column, row);
+}
+
+uint8_t EmulatedPortfolio::ReadKey() {
+    std::optional<uint8_t> key = frontEnd_.nextKey(screen_, visibleBox());
+    if (!key) throw ProgramExit{0};
+    trace_.line("INT 21h AH=08 AL=" + Trace::byte(*key));
+    if (box_) {
+        keySinceBox_ = true;
+        if (clearedSinceBox_) box_.reset();
+    }
+    return *key;
+}
+
+void EmulatedPortfolio::showBox(Box box) {
+    box_ = std::move(box);
+    clearedSinceBox_ = false;
+    keySinceBox_ = false;
+    frontEnd_.screenChanged(screen_, visibleBox());
+}
+
+void EmulatedPortfolio::ShowTitledBox(std::string_view title, std::string_view text, int a,
+                                      int b) {
+    Text shownTitle(title);
+    Text shownText(text);
+    std::string buffer(shownTitle.view());
+    buffer += '\0';
+    buffer += shownText.view();
+    buffer += TwoNuls;
+    trace_.line("INT 60h AH=12 DX=" + Trace::word(boxPosition(a, b)) +
+                " DS:SI=" + Trace::buffer(buffer));
+    showBox(Box{shownTitle.str(), shownText.str()});
+}
+
+void EmulatedPortfolio::ShowMessageBox(std::string_view text, int a, int b) {
+    Text shown(text);
+    trace_.line("INT 60h AH=14 DX=" + Trace::word(boxPosition(a, b)) +
+                " DS:SI=" + Trace::buffer(shown.str() + TwoNuls));
+    Box box{"", shown.str()};
+    showBox(box);
+    frontEnd_.messageBoxShown(box);
+}
+
+void EmulatedPortfolio::Service16(int a, int b) {
+    trace_.line("INT 61h AX=16EE BX=0001 CX=" + Trace::word(static_cast<unsigned>(b)) +
+                " DX=" + Trace::word(static_cast<unsigned>(a)));
+}
+
+void EmulatedPortfolio::Service17(std::string_view text) {
+    Text shown(text);
+    trace_.line("INT 61h AH=17 CX=" + Trace::word(static_cast<unsigned>(shown.size())) +
+                " DS:SI=" + Trace::buffer(shown.str() + TwoNuls));
+}
+
+void EmulatedPortfolio::Service2D() { trace_.line("INT 61h AH=2D DX=0000"); }
+
+void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view commandLine) {
+    std::string_view programPath = path.substr(0, LongestFileName);
+    std::string_view tail = commandLine.substr(0, LongestCommandTail);
+    std::string tailBytes(1, static_cast<char>(tail.size()));
+    tailBytes += tail;
+    tailBytes += '\r';
+    trace_.line("INT 21h AX=4B00 PATH=" + Trace::buffer(programPath) +
+                " TAIL=" + Trace::buffer(tailBytes));
+    frontEnd_.suspend();
+    runHostProgram(programPath, tail);
+    frontEnd_.resume();
+}
+
+void EmulatedPortfolio::WriteScreenText(std::string_view text) {
+    screen_.write(text);
+    frontEnd_.screenChanged(screen_, visibleBox());
+}
+
+std::unique_ptr<InputFile> EmulatedPortfolio::OpenForReading(std::string_view name) {
+    name = name.substr(0, LongestFileName);
+    if (!name.empty()) return openHostFile(name);
+    if (auto standardInput = frontEnd_.openStandardInput()) return standardInput;
+    return std::make_unique<KeyboardFile>(*this);
+}
+
+std::unique_ptr<OutputFile> EmulatedPortfolio::CreateFile(std::string_view name, Replace replace) {
+    name = name.substr(0, LongestFileName);
+    if (!name.empty()) return createHostFile(name, replace == Replace::WhenComplete);
+    if (auto standardOutput = frontEnd_.createStandardOutput()) return standardOutput;
+    return std::make_unique<ScreenFile>(*this);
+}
+
+} // namespace velk

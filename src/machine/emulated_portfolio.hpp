@@ -1,0 +1,64 @@
+// EmulatedPortfolio: the palmtop's services on the host, over one screen model, one heap and one
+// trace, whichever front end shows them.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "machine/front_end.hpp"
+#include "machine/heap_model.hpp"
+#include "machine/machine.hpp"
+#include "machine/screen_model.hpp"
+#include "machine/trace.hpp"
+
+namespace velk {
+
+struct MachineSettings {
+    bool portfolio = true;          // false: a plain PC without the BIOS extension
+    uint32_t heapBytes = HeapModel::PalmtopSize;
+    std::FILE* trace = nullptr;     // taken over; closed with the machine
+    std::FILE* platformOutput = stdout;
+};
+
+class EmulatedPortfolio : public Machine {
+public:
+    EmulatedPortfolio(FrontEnd& frontEnd, MachineSettings settings);
+
+    bool PortfolioPresent() override { return settings_.portfolio; }
+    void WritePlatformMessage(std::string_view text) override;
+    void SetVideoMode(int mode) override;
+    void PlotPixel(int colour, int x, int y) override;
+    void GotoXY(int column, int row) override;
+    uint8_t ReadKey() override;
+    void ShowTitledBox(std::string_view title, std::string_view text, int a, int b) override;
+    void ShowMessageBox(std::string_view text, int a, int b) override;
+    void Service16(int a, int b) override;
+    void Service17(std::string_view text) override;
+    void Service2D() override;
+    void RunProgram(std::string_view path, std::string_view commandLine) override;
+    void WriteScreenText(std::string_view text) override;
+    std::unique_ptr<InputFile> OpenForReading(std::string_view name) override;
+    std::unique_ptr<OutputFile> CreateFile(std::string_view name, Replace replace) override;
+    HeapModel& heap() override { return heap_; }
+
+    const ScreenModel& screen() const { return screen_; }
+    // The box over the screen, while it is still to be seen.
+    const Box* visibleBox() const { return box_ ? &*box_ : nullptr; }
+
+private:
+    void showBox(Box box);
+
+    FrontEnd& frontEnd_;
+    MachineSettings settings_;
+    ScreenModel screen_;
+    HeapModel heap_;
+    Trace trace_;
+    // A box stays until the screen has been cleared and a key read after it was shown, so that
+    // an error shown just before a refresh can still be read.
+    std::optional<Box> box_;
+    bool clearedSinceBox_ = false;
+    bool keySinceBox_ = false;
+};
+
+} // namespace velk

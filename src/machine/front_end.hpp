@@ -1,0 +1,44 @@
+// FrontEnd: what the emulated Portfolio needs of the host's side: keys, the boxes, the standard
+// files and the terminal while another program runs.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/machine.hpp"
+
+namespace velk {
+
+class ScreenModel;
+
+// A box over the screen, as the Portfolio draws it.
+struct Box {
+    std::string title; // empty for a message box
+    std::string text;
+};
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // The next key, waiting for it; nothing once the keyboard has ended for good.
+    virtual std::optional<uint8_t> nextKey(const ScreenModel& screen, const Box* box) = 0;
+    // A message box was shown (titled boxes are only drawn).
+    virtual void messageBoxShown(const Box& box) = 0;
+    // The screen model changed while no key is awaited; a front end may draw it.
+    virtual void screenChanged(const ScreenModel& screen, const Box* box) = 0;
+
+    // The empty file name: the host's standard input and output. A front end without them
+    // answers nothing, and the palmtop's own meaning holds: the keyboard read as a file until
+    // Ctrl-Z, and the screen.
+    virtual std::unique_ptr<InputFile> openStandardInput() { return nullptr; }
+    virtual std::unique_ptr<OutputFile> createStandardOutput() { return nullptr; }
+
+    // Around the run of another program, which gets the terminal.
+    virtual void suspend() {}
+    virtual void resume() {}
+};
+
+} // namespace velk

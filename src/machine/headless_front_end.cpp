@@ -1,0 +1,49 @@
+// HeadlessFrontEnd: one byte of standard input per key, one line of standard error per box.
+#include "machine/headless_front_end.hpp"
+
+#include <string>
+
+#include "machine/cp437.hpp"
+
+namespace velk {
+
+namespace {
+constexpr int StrictFailure = 1;
+
+// The rest of standard input, read as a source file; the keyboard then is at its end too.
+class StandardInputFile : public InputFile {
+public:
+    explicit StandardInputFile(DescriptorReader& input) : input_(input) {}
+    int next() override { return input_.next(); }
+
+private:
+    DescriptorReader& input_;
+};
+} // namespace
+
+HeadlessFrontEnd::HeadlessFrontEnd(bool strict, int input, std::FILE* output, std::FILE* errors)
+    : strict_(strict), input_(input), output_(output), errors_(errors) {}
+
+std::optional<uint8_t> HeadlessFrontEnd::nextKey(const ScreenModel&, const Box*) {
+    int key = input_.next();
+    if (key == InputFile::End) return std::nullopt;
+    return static_cast<uint8_t>(key);
+}
+
+void HeadlessFrontEnd::messageBoxShown(const Box& box) {
+    std::string line = caretNotation(box.text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), errors_);
+    std::fflush(errors_);
+    if (strict_) throw ProgramExit{StrictFailure};
+}
+
+std::unique_ptr<InputFile> HeadlessFrontEnd::openStandardInput() {
+    return std::make_unique<StandardInputFile>(input_);
+}
+
+std::unique_ptr<OutputFile> HeadlessFrontEnd::createStandardOutput() {
+    return streamOutput(output_);
+}
+
+} // namespace velk

@@ -1,0 +1,31 @@
+// HeadlessFrontEnd: keys from standard input, boxes on standard error; what scripts, pipes and
+// the tests use.
+#pragma once
+
+#include <cstdio>
+
+#include "machine/front_end.hpp"
+#include "machine/host_files.hpp"
+
+namespace velk {
+
+class HeadlessFrontEnd : public FrontEnd {
+public:
+    // strict: the first error box ends the program with exit code 1.
+    explicit HeadlessFrontEnd(bool strict = false, int input = 0, std::FILE* output = stdout,
+                              std::FILE* errors = stderr);
+
+    std::optional<uint8_t> nextKey(const ScreenModel& screen, const Box* box) override;
+    void messageBoxShown(const Box& box) override;
+    void screenChanged(const ScreenModel&, const Box*) override {}
+    std::unique_ptr<InputFile> openStandardInput() override;
+    std::unique_ptr<OutputFile> createStandardOutput() override;
+
+private:
+    bool strict_;
+    DescriptorReader input_;
+    std::FILE* output_;
+    std::FILE* errors_;
+};
+
+} // namespace velk

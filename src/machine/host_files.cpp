@@ -1,0 +1,141 @@
+// Host files: buffered reads, direct writes and replacing writes.
+#include "machine/host_files.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velk {
+
+int DescriptorReader::next() {
+    if (position_ == length_) {
+        if (ended_) return InputFile::End;
+        ssize_t got;
+        do {
+            got = ::read(descriptor_, buffer_, sizeof buffer_);
+        } while (got < 0 && errno == EINTR);
+        // A read error ends the input like its end does; it is not reported.
+        if (got <= 0) {
+            ended_ = true;
+            return InputFile::End;
+        }
+        length_ = static_cast<size_t>(got);
+        position_ = 0;
+    }
+    return buffer_[position_++];
+}
+
+namespace {
+
+class HostInputFile : public InputFile {
+public:
+    explicit HostInputFile(int descriptor) : descriptor_(descriptor), reader_(descriptor) {}
+    ~HostInputFile() override { ::close(descriptor_); }
+    int next() override { return reader_.next(); }
+
+private:
+    int descriptor_;
+    DescriptorReader reader_;
+};
+
+// Written as it goes; write errors are not reported and disturb nothing later.
+class StreamOutputFile : public OutputFile {
+public:
+    StreamOutputFile(std::FILE* stream, bool owned) : stream_(stream), owned_(owned) {}
+    ~StreamOutputFile() override { close(); }
+    void write(std::string_view bytes) override {
+        if (stream_) std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+    }
+    void close() override {
+        if (!stream_) return;
+        if (owned_)
+            std::fclose(stream_);
+        else
+            std::fflush(stream_);
+        stream_ = nullptr;
+    }
+
+private:
+    std::FILE* stream_;
+    bool owned_;
+};
+
+// Written beside the file it replaces, and renamed over it only once complete.
+class ReplacingOutputFile : public OutputFile {
+public:
+    ReplacingOutputFile(std::FILE* stream, std::string temporary, std::string target)
+        : stream_(stream), temporary_(std::move(temporary)), target_(std::move(target)) {}
+    ~ReplacingOutputFile() override { close(); }
+    void write(std::string_view bytes) override {
+        if (!stream_) return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
+    }
+    void close() override {
+        if (!stream_) return;
+        if (std::fflush(stream_) != 0 || ::fsync(::fileno(stream_)) != 0) failed_ = true;
+        if (std::fclose(stream_) != 0) failed_ = true;
+        stream_ = nullptr;
+        if (failed_ || std::rename(temporary_.c_str(), target_.c_str()) != 0)
+            std::remove(temporary_.c_str());
+    }
+
+private:
+    std::FILE* stream_;
+    std::string temporary_;
+    std::string target_;
+    bool failed_ = false;
+};
+
+mode_t creationMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+std::unique_ptr<InputFile> openHostFile(std::string_view name) {
+    std::string path(name);
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    return std::make_unique<HostInputFile>(descriptor);
+}
+
+std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWhenComplete) {
+    std::string path(name);
+    struct stat status {};
+    bool exists = ::stat(path.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) return nullptr;
+    // Devices and pipes cannot be replaced; they are written directly.
+    if (replaceWhenComplete && (!exists || S_ISREG(status.st_mode))) {
+        std::string temporary = path + ".velk-XXXXXX";
+        int descriptor = ::mkstemp(temporary.data());
+        if (descriptor < 0) return nullptr;
+        ::fchmod(descriptor, exists ? (status.st_mode & 07777) : creationMode());
+        std::FILE* stream = ::fdopen(descriptor, "wb");
+        if (!stream) {
+            ::close(descriptor);
+            std::remove(temporary.c_str());
+            return nullptr;
+        }
+        return std::make_unique<ReplacingOutputFile>(stream, std::move(temporary), path);
+    }
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    if (!stream) return nullptr;
+    return std::make_unique<StreamOutputFile>(stream, true);
+}
+
+std::unique_ptr<OutputFile> streamOutput(std::FILE* stream) {
+    return std::make_unique<StreamOutputFile>(stream, false);
+}
+
+} // namespace velk

@@ -1,0 +1,35 @@
+// Host files behind the DOS file services: reading source files, writing the output file and
+// the definitions file.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "machine/machine.hpp"
+
+namespace velk {
+
+// Nothing when the file cannot be opened, or is a directory.
+std::unique_ptr<InputFile> openHostFile(std::string_view name);
+// replaceWhenComplete: the text goes to a new file beside the old one, which is replaced only
+// when the new text is complete and written without error; a failed save leaves the old file.
+std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWhenComplete);
+
+// Reading from a file descriptor that the caller keeps open (standard input).
+class DescriptorReader {
+public:
+    explicit DescriptorReader(int descriptor) : descriptor_(descriptor) {}
+    int next(); // a byte, or InputFile::End
+
+private:
+    int descriptor_;
+    unsigned char buffer_[65536];
+    size_t length_ = 0;
+    size_t position_ = 0;
+    bool ended_ = false;
+};
+
+// Writing to a stream that the caller keeps open (standard output).
+std::unique_ptr<OutputFile> streamOutput(std::FILE* stream);
+
+} // namespace velk

@@ -1,0 +1,98 @@
+// ScreenModel: console semantics of the text screen and the pixels of the graphics screen.
+#include "machine/screen_model.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/cp437.hpp"
+
+namespace velk {
+
+namespace {
+constexpr uint8_t Bell = 7;
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+} // namespace
+
+void ScreenModel::clear() {
+    cells_.fill(' ');
+    pixels_.reset();
+    column_ = 1;
+    row_ = 1;
+    ++generation_;
+}
+
+void ScreenModel::setVideoMode(int mode) {
+    mode_ = mode;
+    clear();
+}
+
+void ScreenModel::gotoXY(int column, int row) {
+    column_ = std::clamp(column, 1, Columns);
+    row_ = std::clamp(row, 1, Rows);
+    ++generation_;
+}
+
+void ScreenModel::lineFeed() {
+    if (row_ < Rows) {
+        ++row_;
+        return;
+    }
+    std::memmove(cells_.data(), cells_.data() + Columns, Columns * (Rows - 1));
+    std::fill(cells_.end() - Columns, cells_.end(), ' ');
+}
+
+void ScreenModel::write(uint8_t byte) {
+    switch (byte) {
+    case CarriageReturn: column_ = 1; break;
+    case LineFeed: lineFeed(); break;
+    case Backspace: column_ = std::max(1, column_ - 1); break;
+    case Bell: break;
+    default:
+        cells_[index(column_, row_)] = byte;
+        if (++column_ > Columns) {
+            column_ = 1;
+            lineFeed();
+        }
+    }
+    ++generation_;
+}
+
+void ScreenModel::write(std::string_view bytes) {
+    for (char c : bytes) write(static_cast<uint8_t>(c));
+}
+
+void ScreenModel::plotPixel(int colour, int x, int y) {
+    if (x < 0 || x >= PixelWidth || y < 0 || y >= PixelHeight) return;
+    auto bit = static_cast<size_t>(y * PixelWidth + x);
+    if (colour & 0x80)
+        pixels_.flip(bit);
+    else
+        pixels_.set(bit, (colour & 1) != 0);
+    ++generation_;
+}
+
+std::string ScreenModel::rowBytes(int row) const {
+    return std::string(reinterpret_cast<const char*>(&cells_[index(1, row)]), Columns);
+}
+
+std::string ScreenModel::dump() const {
+    std::string out;
+    if (inGraphicsMode()) {
+        for (int y = 0; y < PixelHeight; ++y) {
+            for (int x = 0; x < PixelWidth; ++x) out += pixel(x, y) ? '#' : '.';
+            out += '\n';
+        }
+        return out;
+    }
+    for (int row = 1; row <= Rows; ++row) {
+        std::string line = cp437ToUtf8(rowBytes(row));
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace velk

@@ -1,0 +1,69 @@
+// Loading source files, and the output file.
+#include "core/errors.hpp"
+#include "core/interpreter.hpp"
+#include "dictionary/dictionary.hpp"
+#include "reader/reader.hpp"
+
+namespace velk {
+
+namespace {
+constexpr int BoxA = 5;
+constexpr int BoxB = 2;
+} // namespace
+
+void Reader::startLoading(std::string_view name) {
+    Machine& host = machine();
+    auto file = host.OpenForReading(name);
+    if (!file) {
+        // A failed open changes nothing: a file already loading goes on being read.
+        ReportNoSuchFile();
+        return;
+    }
+    inputFile = std::move(file); // a file that was loading is closed: loads do not nest
+    display = false;
+    echo = false;
+    loading = true;
+    host.TextMode();
+    host.ShowTitledBox("VELK", "Loading...", BoxA, BoxB);
+}
+
+void Reader::endLoading() {
+    inputFile.reset();
+    loading = false;
+    display = true;
+    echo = true;
+    machine().TextMode();
+    RefreshDisplay();
+}
+
+void Reader::saveDefinitionsTo(std::string_view name) {
+    // The one output slot is needed for the save: an open output file is completed first, so
+    // none of its text is lost.
+    if (outputOpen) closeOutputFile();
+    auto file = machine().CreateFile(name, Machine::Replace::WhenComplete);
+    if (!file) {
+        ReportNoSuchFile();
+        return;
+    }
+    dictionary().saveSource(*file);
+    file->close();
+}
+
+void Reader::openOutputFile(std::string_view name) {
+    if (outputOpen) closeOutputFile();
+    auto file = machine().CreateFile(name, Machine::Replace::AtOnce);
+    if (!file) {
+        ReportNoSuchFile();
+        return;
+    }
+    outputFile = std::move(file);
+    outputOpen = true;
+}
+
+void Reader::closeOutputFile() {
+    if (outputFile) outputFile->close();
+    outputFile.reset();
+    outputOpen = false;
+}
+
+} // namespace velk

@@ -1,0 +1,173 @@
+// Reader: characters, the gathering of tokens, and their conversion to values.
+#include "reader/reader.hpp"
+
+#include <array>
+
+#include "core/errors.hpp"
+#include "core/interpreter.hpp"
+#include "dictionary/dictionary.hpp"
+#include "values/number.hpp"
+#include "values/number_text.hpp"
+#include "values/primitive.hpp"
+#include "values/string.hpp"
+#include "values/vector.hpp"
+#include "values/word.hpp"
+
+namespace velk {
+
+namespace {
+
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+constexpr uint8_t Escape = 27;
+constexpr uint8_t EndOfFileMark = 26; // Ctrl-Z
+constexpr int ProgramEnd = 0;
+constexpr int32_t HighestPrimitive = 52;
+
+using CharacterSet = std::array<bool, 256>;
+
+constexpr CharacterSet setOf(std::string_view members) {
+    CharacterSet set{};
+    for (char c : members) set[static_cast<uint8_t>(c)] = true;
+    return set;
+}
+
+constexpr CharacterSet Separators = setOf(" \r\n");
+constexpr CharacterSet StringTerminators = setOf("\"");
+constexpr CharacterSet ParenthesisTerminators = setOf(")");
+constexpr CharacterSet QuoteTerminators = setOf("'");
+constexpr CharacterSet BraceTerminators = setOf("}");
+constexpr CharacterSet NoTerminators{};
+
+// A token's kind, and so what ends it, is fixed by its first character alone; the first
+// character itself never ends a token.
+const CharacterSet& terminatorsFor(const Text& token) {
+    if (token.size() <= 1) return NoTerminators;
+    switch (token.front()) {
+    case '"': return StringTerminators;
+    case '(': return ParenthesisTerminators;
+    case '\'': return QuoteTerminators;
+    case '{': return BraceTerminators;
+    default: return Separators;
+    }
+}
+
+// The token without its delimiters, or without its terminator.
+std::string_view inner(const Text& token) { return token.view().substr(1, token.size() - 2); }
+std::string_view withoutLast(const Text& token) {
+    return token.view().substr(0, token.size() - 1);
+}
+
+} // namespace
+
+Reader::Reader(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) startLoading(arguments.front());
+}
+
+Reader::~Reader() = default;
+
+uint8_t Reader::nextChar() {
+    int c;
+    if (loading) {
+        c = inputFile->next();
+        if (c == InputFile::End || c == EndOfFileMark) {
+            endLoading();
+            c = LineFeed;
+        }
+    } else {
+        c = machine().ReadKey();
+    }
+    if (c == Escape) throw ProgramExit{ProgramEnd};
+    auto character = static_cast<uint8_t>(c);
+    if (echo) echoCharacter(character);
+    return character;
+}
+
+void Reader::echoCharacter(uint8_t c) {
+    if (c == LineFeed) return;
+    if (c == CarriageReturn) {
+        machine().WriteScreenText("\r\n");
+        return;
+    }
+    char shown = static_cast<char>(c);
+    machine().WriteScreenText(std::string_view(&shown, 1));
+}
+
+void Reader::readToken() {
+    gather();
+    convert();
+}
+
+void Reader::gather() {
+    token.clear();
+    for (;;) {
+        uint8_t c = nextChar();
+        while (Separators[c] && token.empty()) c = nextChar();
+        if (c == Backspace) {
+            if (token.empty()) {
+                ReportError("No input");
+            } else {
+                token.popBack();
+                // Erases the character on screen together with the echoed backspace.
+                machine().WriteScreenText(" \b");
+            }
+        } else {
+            token.append(static_cast<char>(c)); // dropped when the token is full
+        }
+        if (terminatorsFor(token)[c]) return;
+    }
+}
+
+void Reader::convert() {
+    tokenValue.reset();
+    switch (token.front()) {
+    case '"': tokenValue = makeString(inner(token)); break;
+    case '\'': {
+        Definition& definition = dictionary().lookup(inner(token));
+        if (definition.isDefined())
+            tokenValue = std::make_unique<WordRef>(definition);
+        else
+            ReportUnknown(token.view());
+        break;
+    }
+    case '{': {
+        ParsedInteger number = parseInteger(inner(token));
+        if (number.ok && number.value >= 0 && number.value <= HighestPrimitive) {
+            tokenValue = std::make_unique<Primitive>(static_cast<uint8_t>(number.value));
+        } else {
+            Text message("Incorrect primitive: ");
+            message.append(token.view());
+            ReportError(message.view());
+        }
+        break;
+    }
+    case '[': tokenValue = readVectorLiteral(); break;
+    case ']': break;
+    default: {
+        // Names come before numbers: a defined name hides a number written the same way.
+        std::string_view text = withoutLast(token);
+        Definition& definition = dictionary().lookup(text);
+        if (definition.isDefined()) {
+            tokenValue = std::make_unique<Word>(definition);
+            break;
+        }
+        ParsedNumber number = parseNumber(text);
+        if (number.ok)
+            tokenValue = makeNumber(number.value);
+        else
+            ReportUnknown(token.view());
+    }
+    }
+    if (!tokenValue) tokenValue = makeUndefined();
+}
+
+void Reader::pressAnyKey() {
+    if (!display) return;
+    Machine& screen = machine();
+    screen.WriteScreenText("\r\nPress any key");
+    char key = static_cast<char>(screen.ReadKey());
+    screen.WriteScreenText(std::string_view(&key, 1));
+}
+
+} // namespace velk

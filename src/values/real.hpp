@@ -1,0 +1,59 @@
+// Real: the one number format of the language, a binary float with a 40-bit significand.
+#pragma once
+
+#include <cstdint>
+
+namespace velk {
+
+// A Real is held in a double whose significand never has more than 40 bits and whose magnitude
+// is zero or lies between the smallest and the largest value of the palmtop's 6-byte format.
+// Every operation works on the exact (long double) result and rounds it back with fromExact, so
+// the figures are those of the 6-byte format and not of the host's doubles.
+class Real {
+public:
+    constexpr Real() = default;
+    constexpr Real(int32_t whole) : value_(whole) {}
+
+    // Rounds to a 40-bit significand, to nearest with ties away from zero. Magnitudes below the
+    // smallest Real become 0; magnitudes beyond the largest saturate to the largest, so overflow
+    // never leaves the format (and never becomes an infinity or a NaN).
+    static Real fromExact(long double exact);
+
+    static Real largest();
+    static Real smallest();
+
+    double toDouble() const { return value_; }
+    bool isZero() const { return value_ == 0.0; }
+    bool isNegative() const { return value_ < 0.0; }
+    bool isWhole() const;
+
+    // Toward zero, and to nearest with halves away from zero. Values beyond the 32-bit range
+    // saturate to its ends.
+    int32_t truncateToInt32() const;
+    int32_t roundToInt32() const;
+    // Truncation that tells whether the value fitted into 32 bits at all.
+    bool fitsInt32() const;
+
+    friend Real operator+(Real a, Real b);
+    friend Real operator-(Real a, Real b);
+    friend Real operator*(Real a, Real b);
+    friend Real operator/(Real a, Real b); // b must not be zero
+    // Negating zero gives zero: no operation yields a negative zero.
+    friend Real operator-(Real a) { return Real(a.value_ == 0.0 ? 0.0 : -a.value_, Exact{}); }
+    friend bool operator==(Real a, Real b) { return a.value_ == b.value_; }
+    friend bool operator<(Real a, Real b) { return a.value_ < b.value_; }
+    friend bool operator<=(Real a, Real b) { return a.value_ <= b.value_; }
+
+private:
+    struct Exact {};
+    constexpr Real(double v, Exact) : value_(v) {}
+    double value_ = 0.0;
+};
+
+// The functions of the Number operators; results rounded to a Real.
+Real sine(Real x);
+Real arcTangent(Real x);
+Real exponential(Real x);
+Real naturalLog(Real x); // x must be above 0
+
+} // namespace velk

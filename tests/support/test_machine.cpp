@@ -1,0 +1,1 @@
+// Test machine: filled in by the core work.
