@@ -69,12 +69,16 @@ void Interpreter::finish() {
 
 int Interpreter::run() {
     try {
-        try {
-            StartUp();
-        } catch (const StepAbandoned& limit) {
-            // A command-line file whose first steps already meet a limit still starts.
-            ReportError(limit.message);
-        }
+        StartUp();
+    } catch (const ProgramExit& exit) {
+        finish();
+        return exit.code;
+    }
+    return runSteps();
+}
+
+int Interpreter::runSteps() {
+    try {
         for (;;) guardedStep();
     } catch (const ProgramExit& exit) {
         finish();

@@ -27,6 +27,8 @@ public:
 
     // StartUp, then Step for ever, until the program ends; returns its exit code.
     int run();
+    // Steps until the program ends; returns its exit code.
+    int runSteps();
 
     // The platform check, then the data stack, the dictionary, the primitive table and the
     // reader. Ends the program (ProgramExit 237) when the check fails.

@@ -43,6 +43,7 @@ public:
     HeapModel& heap() override { return heap_; }
 
     const ScreenModel& screen() const { return screen_; }
+    void flushTrace() { trace_.flush(); }
     // The box over the screen, while it is still to be seen.
     const Box* visibleBox() const { return box_ ? &*box_ : nullptr; }
 

@@ -18,6 +18,9 @@ public:
 
     bool enabled() const { return file_ != nullptr; }
     void line(std::string_view text);
+    void flush() {
+        if (file_) std::fflush(file_);
+    }
 
     static std::string byte(unsigned value);       // two upper-case hex digits
     static std::string word(unsigned value);       // four, two's complement for negatives

@@ -1,1 +1,168 @@
-// Test machine: filled in by the core work.
+// TestMachine: the scripted keyboard, and the helpers that run the interpreter and its binary.
+#include "support/test_machine.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/data_stack.hpp"
+#include "machine/large_stack.hpp"
+
+extern char** environ;
+
+namespace velk::testing {
+
+namespace {
+
+class StringInputFile : public InputFile {
+public:
+    explicit StringInputFile(ScriptedFrontEnd& keyboard) : keyboard_(keyboard) {}
+    int next() override {
+        if (keyboard_.nextKeyAt >= keyboard_.keys.size()) return End;
+        return static_cast<uint8_t>(keyboard_.keys[keyboard_.nextKeyAt++]);
+    }
+
+private:
+    ScriptedFrontEnd& keyboard_;
+};
+
+class StringOutputFile : public OutputFile {
+public:
+    explicit StringOutputFile(std::string& out) : out_(out) {}
+    void write(std::string_view bytes) override { out_ += bytes; }
+    void close() override {}
+
+private:
+    std::string& out_;
+};
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+} // namespace
+
+std::optional<uint8_t> ScriptedFrontEnd::nextKey(const ScreenModel&, const Box*) {
+    if (nextKeyAt >= keys.size()) return std::nullopt;
+    return static_cast<uint8_t>(keys[nextKeyAt++]);
+}
+
+std::unique_ptr<InputFile> ScriptedFrontEnd::openStandardInput() {
+    return std::make_unique<StringInputFile>(*this);
+}
+
+std::unique_ptr<OutputFile> ScriptedFrontEnd::createStandardOutput() {
+    return std::make_unique<StringOutputFile>(standardOutput);
+}
+
+TestMachine::TestMachine(MachineOptions options) {
+    MachineSettings settings;
+    settings.heapBytes = options.heap;
+    if (options.trace) {
+        traceFile_ = std::tmpfile();
+        // The machine closes its trace file; keep a duplicate to read it back.
+        settings.trace = ::fdopen(::dup(::fileno(traceFile_)), "w");
+    }
+    machine_ = std::make_unique<EmulatedPortfolio>(frontEnd_, settings);
+    interpreter_ = std::make_unique<Interpreter>(*machine_, options.arguments);
+}
+
+TestMachine::~TestMachine() {
+    interpreter_.reset();
+    machine_.reset();
+    if (traceFile_) std::fclose(traceFile_);
+}
+
+int TestMachine::type(const std::string& keys) {
+    frontEnd_.keys += keys;
+    return runOnLargeStack([this] {
+        if (!started_) {
+            started_ = true;
+            return interpreter_->run();
+        }
+        return interpreter_->runSteps();
+    });
+}
+
+std::string TestMachine::stack() const {
+    std::vector<std::string> texts;
+    for (const VectorNode* node = interpreter_->dataStack().head(); node; node = node->next)
+        texts.insert(texts.begin(), node->item->displayText().str());
+    std::string joined;
+    for (const std::string& text : texts) joined += (joined.empty() ? "" : " ") + text;
+    return joined;
+}
+
+int TestMachine::depth() const { return interpreter_->dataStack().count(); }
+
+std::vector<std::string> TestMachine::takeMessages() {
+    std::vector<std::string> taken = std::move(frontEnd_.messages);
+    frontEnd_.messages.clear();
+    return taken;
+}
+
+std::string TestMachine::screenRow(int row) const { return screen().rowBytes(row); }
+
+std::string TestMachine::trace() {
+    std::string contents;
+    if (!traceFile_) return contents;
+    machine_->flushTrace();
+    std::fflush(traceFile_);
+    std::rewind(traceFile_);
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, traceFile_)) > 0) contents.append(buffer, got);
+    return contents;
+}
+
+ScratchFile::ScratchFile(const std::string& contents, bool create) {
+    char name[] = "/tmp/velk-test-XXXXXX";
+    int descriptor = ::mkstemp(name);
+    path_ = name;
+    if (descriptor >= 0) {
+        if (!contents.empty()) {
+            ssize_t written = ::write(descriptor, contents.data(), contents.size());
+            (void)written;
+        }
+        ::close(descriptor);
+    }
+    if (!create) ::unlink(path_.c_str());
+}
+
+ScratchFile::~ScratchFile() { ::unlink(path_.c_str()); }
+
+std::string ScratchFile::contents() const { return readWhole(path_); }
+
+BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input) {
+    ScratchFile in(input), out, err;
+    std::vector<std::string> args = {VELK_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+    pid_t child = 0;
+    BinaryRun run;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.standardOutput = out.contents();
+    run.standardError = err.contents();
+    return run;
+}
+
+} // namespace velk::testing

@@ -1,0 +1,53 @@
+// Start-up, the main loop, the screen refresh and the error road.
+#include <gtest/gtest.h>
+
+#include "support/test_machine.hpp"
+
+namespace velk::testing {
+namespace {
+
+TEST(StartUp, FirstScreenShowsRuleLineAndMemory) {
+    TestMachine m;
+    EXPECT_EQ(m.type("\x1b"), 0);
+    EXPECT_EQ(m.screenRow(6), std::string(40, '\xC4'));
+    EXPECT_EQ(m.screenRow(8), "Memory: 6944, max: 6944" + std::string(17, ' '));
+    EXPECT_EQ(m.screen().cursorRow(), 7);
+    EXPECT_EQ(m.screen().cursorColumn(), 1);
+}
+
+TEST(StartUp, TraceOfFirstStep) {
+    TestMachine m({.trace = true});
+    m.type("\x1b");
+    EXPECT_EQ(m.trace(), "INT 10h AH=00 AL=03\n"
+                         "INT 10h AH=02 BH=00 DH=05 DL=00\n"
+                         "INT 10h AH=02 BH=00 DH=07 DL=00\n"
+                         "INT 10h AH=02 BH=00 DH=06 DL=00\n"
+                         "INT 21h AH=08 AL=1B\n");
+}
+
+TEST(MainLoop, UnknownTokenReportsAndLeavesUndefined) {
+    TestMachine m;
+    m.type("foo\r");
+    EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: Unknown foo\r"});
+    EXPECT_EQ(m.stack(), "<undefined>");
+}
+
+TEST(MainLoop, StoreAndUseAWord) {
+    TestMachine m;
+    m.type("{32} \"plus\" -> 3 4 plus\r");
+    EXPECT_TRUE(m.messages().empty());
+    EXPECT_EQ(m.stack(), "7");
+    m.type("");
+    EXPECT_EQ(m.screenRow(5), std::string(39, ' ').replace(38, 1, "7") + " ");
+}
+
+TEST(ReportError, MessageIsCutToTheBox) {
+    TestMachine m;
+    // Fail shows the top value's text; a 40-character text shows only its first 33.
+    m.type("{19} \"fail\" -> \"" + std::string(38, 'x') + "\" fail\r");
+    ASSERT_EQ(m.messages().size(), 1u);
+    EXPECT_EQ(m.messages()[0], "Error: " + std::string(33, 'x'));
+}
+
+} // namespace
+} // namespace velk::testing

@@ -1,0 +1,87 @@
+// TestMachine: a fresh interpreter on an emulated Portfolio whose keyboard is a script and whose
+// boxes, standard output and trace are kept for the test to read.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/interpreter.hpp"
+#include "machine/emulated_portfolio.hpp"
+
+namespace velk::testing {
+
+class ScriptedFrontEnd : public FrontEnd {
+public:
+    std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override;
+    void messageBoxShown(const Box& box) override { messages.push_back(box.text); }
+    void screenChanged(const ScreenModel&, const Box*) override {}
+    std::unique_ptr<InputFile> openStandardInput() override;
+    std::unique_ptr<OutputFile> createStandardOutput() override;
+
+    std::string keys;
+    size_t nextKeyAt = 0;
+    std::vector<std::string> messages;
+    std::string standardOutput;
+};
+
+struct MachineOptions {
+    uint32_t heap = HeapModel::PalmtopSize;
+    std::vector<std::string> arguments;
+    bool trace = false;
+};
+
+class TestMachine {
+public:
+    explicit TestMachine(MachineOptions options = {});
+    ~TestMachine();
+
+    // Types the keys and runs the interpreter until they are used up (or Escape ends it);
+    // returns the exit code. May be called again to type more.
+    int type(const std::string& keys);
+
+    // The display texts of the data stack, bottom first, joined by single blanks.
+    std::string stack() const;
+    int depth() const;
+    // The message boxes shown so far, and those of the last type() alone.
+    const std::vector<std::string>& messages() const { return frontEnd_.messages; }
+    std::vector<std::string> takeMessages();
+    const ScreenModel& screen() const { return machine_->screen(); }
+    std::string screenRow(int row) const;
+    std::string trace();
+    const std::string& standardOutput() const { return frontEnd_.standardOutput; }
+    uint32_t freeMemory() const { return machine_->heap().totalFree(); }
+    uint32_t largestFree() const { return machine_->heap().largestFree(); }
+    Interpreter& interpreter() { return *interpreter_; }
+    EmulatedPortfolio& machine() { return *machine_; }
+
+private:
+    ScriptedFrontEnd frontEnd_;
+    std::FILE* traceFile_ = nullptr;
+    std::unique_ptr<EmulatedPortfolio> machine_;
+    std::unique_ptr<Interpreter> interpreter_;
+    bool started_ = false;
+};
+
+// A scratch file for one test, removed afterwards.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& contents = "", bool create = true);
+    ~ScratchFile();
+    const std::string& path() const { return path_; }
+    std::string contents() const;
+
+private:
+    std::string path_;
+};
+
+// The real binary, run as a script would run it.
+struct BinaryRun {
+    int exitCode = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input);
+
+} // namespace velk::testing
