@@ -87,14 +87,13 @@ TEST(Loading, CommandLineFileLoadsBeforeTheKeyboardWithoutRedraws) {
     EXPECT_EQ(m.stack(), "1 2 3 4");
     // The Loading box first, then no refresh until the file has ended. The end comes while the
     // last token is read, so the refresh shows the two values before it.
-    EXPECT_EQ(m.trace().substr(0, 200),
-              std::string("INT 10h AH=00 AL=03\n"
-                          "INT 60h AH=12 DX=0205 DS:SI=56 45 4C 4B 00 4C 6F 61 64 69 6E 67 2E "
-                          "2E 2E 00 00\n"
-                          "INT 10h AH=00 AL=03\n"
-                          "INT 10h AH=00 AL=03\n"
-                          "INT 10h AH=02 BH=00 DH=04 DL=00\n")
-                  .substr(0, 200));
+    const std::string start = "INT 10h AH=00 AL=03\n"
+                              "INT 60h AH=12 DX=0205 DS:SI=56 45 4C 4B 00 4C 6F 61 64 69 6E 67 "
+                              "2E 2E 2E 00 00\n"
+                              "INT 10h AH=00 AL=03\n"
+                              "INT 10h AH=00 AL=03\n"
+                              "INT 10h AH=02 BH=00 DH=04 DL=00\n";
+    EXPECT_EQ(m.trace().substr(0, start.size()), start);
 }
 
 TEST(Loading, AMissingFileIsReportedAndTheKeyboardTakesOver) {
