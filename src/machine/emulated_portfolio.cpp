@@ -18,11 +18,13 @@ const std::string TwoNuls(2, '\0');
 
 constexpr int CtrlZ = 26;
 
-unsigned boxPosition(int a, int b) { return static_cast<unsigned>(b * 256 + a) & 0xFFFFu; }
+unsigned boxPosition(int a, int b) {
+    return static_cast<unsigned>(b * 256 + a) & 0xFFFFu;
+}
 
 // The keyboard read as a file: typed keys until Ctrl-Z.
 class KeyboardFile : public InputFile {
-public:
+  public:
     explicit KeyboardFile(Machine& machine) : machine_(machine) {}
     int next() override {
         if (ended_) return End;
@@ -31,27 +33,26 @@ public:
         return ended_ ? End : key;
     }
 
-private:
+  private:
     Machine& machine_;
     bool ended_ = false;
 };
 
 // The screen written as a file.
 class ScreenFile : public OutputFile {
-public:
+  public:
     explicit ScreenFile(Machine& machine) : machine_(machine) {}
     void write(std::string_view bytes) override { machine_.WriteScreenText(bytes); }
     void close() override {}
 
-private:
+  private:
     Machine& machine_;
 };
 
 } // namespace
 
 EmulatedPortfolio::EmulatedPortfolio(FrontEnd& frontEnd, MachineSettings settings)
-    : frontEnd_(frontEnd), settings_(settings), heap_(settings.heapBytes),
-      trace_(settings.trace) {}
+    : frontEnd_(frontEnd), settings_(settings), heap_(settings.heapBytes), trace_(settings.trace) {}
 
 void EmulatedPortfolio::WritePlatformMessage(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), settings_.platformOutput);
@@ -59,7 +60,9 @@ void EmulatedPortfolio::WritePlatformMessage(std::string_view text) {
 }
 
 void EmulatedPortfolio::SetVideoMode(int mode) {
-    trace_.line("INT 10h AH=00 AL=" + Trace::byte(static_cast<unsigned>(mode)));
+    record([&] {
+        return std::string("INT 10h AH=00 AL=" + Trace::byte(static_cast<unsigned>(mode)));
+    });
     screen_.setVideoMode(mode & 0xFF);
     if (box_) {
         clearedSinceBox_ = true;
@@ -69,23 +72,27 @@ void EmulatedPortfolio::SetVideoMode(int mode) {
 }
 
 void EmulatedPortfolio::PlotPixel(int colour, int x, int y) {
-    trace_.line("INT 10h AH=0C AL=" + Trace::byte(static_cast<unsigned>(colour)) +
-                " BH=00 CX=" + Trace::word(static_cast<unsigned>(x)) +
-                " DX=" + Trace::word(static_cast<unsigned>(y)));
+    record([&] {
+        return std::string("INT 10h AH=0C AL=" + Trace::byte(static_cast<unsigned>(colour)) +
+                           " BH=00 CX=" + Trace::word(static_cast<unsigned>(x)) +
+                           " DX=" + Trace::word(static_cast<unsigned>(y)));
+    });
     screen_.plotPixel(colour & 0xFF, x, y);
     frontEnd_.screenChanged(screen_, visibleBox());
 }
 
 void EmulatedPortfolio::GotoXY(int column, int row) {
-    trace_.line("INT 10h AH=02 BH=00 DH=" + Trace::byte(static_cast<unsigned>(row - 1)) +
-                " DL=" + Trace::byte(static_cast<unsigned>(column - 1)));
+    record([&] {
+        return std::string("INT 10h AH=02 BH=00 DH=" + Trace::byte(static_cast<unsigned>(row - 1)) +
+                           " DL=" + Trace::byte(static_cast<unsigned>(column - 1)));
+    });
     screen_.gotoXY(column, row);
 }
 
 uint8_t EmulatedPortfolio::ReadKey() {
     std::optional<uint8_t> key = frontEnd_.nextKey(screen_, visibleBox());
     if (!key) throw ProgramExit{0};
-    trace_.line("INT 21h AH=08 AL=" + Trace::byte(*key));
+    record([&] { return std::string("INT 21h AH=08 AL=" + Trace::byte(*key)); });
     if (box_) {
         keySinceBox_ = true;
         if (clearedSinceBox_) box_.reset();
@@ -100,40 +107,49 @@ void EmulatedPortfolio::showBox(Box box) {
     frontEnd_.screenChanged(screen_, visibleBox());
 }
 
-void EmulatedPortfolio::ShowTitledBox(std::string_view title, std::string_view text, int a,
-                                      int b) {
+void EmulatedPortfolio::ShowTitledBox(std::string_view title, std::string_view text, int a, int b) {
     Text shownTitle(title);
     Text shownText(text);
     std::string buffer(shownTitle.view());
     buffer += '\0';
     buffer += shownText.view();
     buffer += TwoNuls;
-    trace_.line("INT 60h AH=12 DX=" + Trace::word(boxPosition(a, b)) +
-                " DS:SI=" + Trace::buffer(buffer));
+    record([&] {
+        return std::string("INT 60h AH=12 DX=" + Trace::word(boxPosition(a, b)) +
+                           " DS:SI=" + Trace::buffer(buffer));
+    });
     showBox(Box{shownTitle.str(), shownText.str()});
 }
 
 void EmulatedPortfolio::ShowMessageBox(std::string_view text, int a, int b) {
     Text shown(text);
-    trace_.line("INT 60h AH=14 DX=" + Trace::word(boxPosition(a, b)) +
-                " DS:SI=" + Trace::buffer(shown.str() + TwoNuls));
+    record([&] {
+        return std::string("INT 60h AH=14 DX=" + Trace::word(boxPosition(a, b)) +
+                           " DS:SI=" + Trace::buffer(shown.str() + TwoNuls));
+    });
     Box box{"", shown.str()};
     showBox(box);
     frontEnd_.messageBoxShown(box);
 }
 
 void EmulatedPortfolio::Service16(int a, int b) {
-    trace_.line("INT 61h AX=16EE BX=0001 CX=" + Trace::word(static_cast<unsigned>(b)) +
-                " DX=" + Trace::word(static_cast<unsigned>(a)));
+    record([&] {
+        return std::string("INT 61h AX=16EE BX=0001 CX=" + Trace::word(static_cast<unsigned>(b)) +
+                           " DX=" + Trace::word(static_cast<unsigned>(a)));
+    });
 }
 
 void EmulatedPortfolio::Service17(std::string_view text) {
     Text shown(text);
-    trace_.line("INT 61h AH=17 CX=" + Trace::word(static_cast<unsigned>(shown.size())) +
-                " DS:SI=" + Trace::buffer(shown.str() + TwoNuls));
+    record([&] {
+        return std::string("INT 61h AH=17 CX=" + Trace::word(static_cast<unsigned>(shown.size())) +
+                           " DS:SI=" + Trace::buffer(shown.str() + TwoNuls));
+    });
 }
 
-void EmulatedPortfolio::Service2D() { trace_.line("INT 61h AH=2D DX=0000"); }
+void EmulatedPortfolio::Service2D() {
+    record([&] { return std::string("INT 61h AH=2D DX=0000"); });
+}
 
 void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view commandLine) {
     std::string_view programPath = path.substr(0, LongestFileName);
@@ -141,8 +157,10 @@ void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view comma
     std::string tailBytes(1, static_cast<char>(tail.size()));
     tailBytes += tail;
     tailBytes += '\r';
-    trace_.line("INT 21h AX=4B00 PATH=" + Trace::buffer(programPath) +
-                " TAIL=" + Trace::buffer(tailBytes));
+    record([&] {
+        return std::string("INT 21h AX=4B00 PATH=" + Trace::buffer(programPath) +
+                           " TAIL=" + Trace::buffer(tailBytes));
+    });
     frontEnd_.suspend();
     runHostProgram(programPath, tail);
     frontEnd_.resume();

@@ -49,6 +49,11 @@ public:
 
 private:
     void showBox(Box box);
+    // A trace line is only made when a trace is written.
+    template <typename MakeLine>
+    void record(MakeLine makeLine) {
+        if (trace_.enabled()) trace_.line(makeLine());
+    }
 
     FrontEnd& frontEnd_;
     MachineSettings settings_;

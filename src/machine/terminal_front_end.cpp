@@ -1,13 +1,549 @@
-// TerminalFrontEnd: placeholder until the ncurses front end lands.
+// TerminalFrontEnd: the palmtop's screen, its boxes and its keyboard in a real terminal, drawn
+// with ncurses.
 #include "machine/terminal_front_end.hpp"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pthread.h>
+
+#include "machine/cp437.hpp"
+#include "machine/screen_model.hpp"
+
+// Curses comes last and without its macros: its function-like macros (move, clear, erase) would
+// otherwise rewrite standard and project names that follow them.
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
 namespace velk {
-struct TerminalFrontEnd::State {};
-TerminalFrontEnd::TerminalFrontEnd() = default;
-TerminalFrontEnd::~TerminalFrontEnd() = default;
-std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel&, const Box*) { return std::nullopt; }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// While a program runs, its output is shown at this rate at most: often enough to watch it
+// progress, seldom enough that the drawing never slows it down or flickers.
+constexpr auto FrameInterval = std::chrono::microseconds(1'000'000 / 30);
+// Long enough for the rest of an arrow key's sequence to arrive, short enough that Escape feels
+// immediate.
+constexpr int EscapeDelayMilliseconds = 25;
+// A blocking read fails only when a signal interrupts it or the terminal has gone; this many
+// failures in a row without a key mean the terminal has gone.
+constexpr int FailuresWhenInputHasEnded = 10;
+
+constexpr int FrameWidth = 1;
+constexpr int StatusRows = 1;
+constexpr int BoxPadding = 1;
+// Braille patterns show 2 x 4 pixels to a cell.
+constexpr int PixelsPerCellAcross = 2;
+constexpr int PixelsPerCellDown = 4;
+constexpr int BrailleColumns = ScreenModel::PixelWidth / PixelsPerCellAcross;
+constexpr int BrailleRows = ScreenModel::PixelHeight / PixelsPerCellDown;
+// In graphics mode a text cell is 6 x 8 pixels, which is 3 x 2 braille cells.
+constexpr int BrailleColumnsPerTextCell = BrailleColumns / ScreenModel::Columns;
+constexpr int BrailleRowsPerTextCell = BrailleRows / ScreenModel::Rows;
+constexpr char32_t BlankBraille = 0x2800;
+
+constexpr short NoPair = 0;
+constexpr short LcdPair = 1;
+
+// The palmtop's LCD: dark blue-grey ink on pale green-grey, in the 0 to 1000 scale of
+// init_color, and the nearest entries of the xterm 256-colour cube for terminals that cannot
+// change their palette.
+struct Rgb {
+    short red, green, blue;
+};
+constexpr Rgb InkRgb{263, 278, 592};   // about 67, 71, 151
+constexpr Rgb PaperRgb{557, 757, 675}; // about 142, 193, 172
+constexpr short InkIn256 = 60;         // #5f5f87
+constexpr short PaperIn256 = 109;      // #87afaf
+
+constexpr const char* QuitHint = "Esc quits";
+
+// Keys as the palmtop's DOS character input delivers them.
+constexpr uint8_t ExtendedKeyPrefix = 0;
+constexpr uint8_t CtrlAtScanCode = 0x03;
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t CarriageReturn = 13;
+constexpr wint_t LineFeed = 10;
+constexpr wint_t Delete = 127;
+
+struct ScanCode {
+    int keyCode; // the curses key
+    uint8_t scanCode;
+};
+
+// Keys without a character of their own: 0 and then the PC scan code.
+constexpr std::array ScanCodes = {
+    ScanCode{KEY_UP, 0x48},    ScanCode{KEY_DOWN, 0x50},  ScanCode{KEY_LEFT, 0x4B},
+    ScanCode{KEY_RIGHT, 0x4D}, ScanCode{KEY_HOME, 0x47},  ScanCode{KEY_END, 0x4F},
+    ScanCode{KEY_PPAGE, 0x49}, ScanCode{KEY_NPAGE, 0x51}, ScanCode{KEY_IC, 0x52},
+    ScanCode{KEY_DC, 0x53},    ScanCode{KEY_BTAB, 0x0F},  ScanCode{KEY_A1, 0x47},
+    ScanCode{KEY_A3, 0x49},    ScanCode{KEY_B2, 0x4C},    ScanCode{KEY_C1, 0x4F},
+    ScanCode{KEY_C3, 0x51},    ScanCode{KEY_F(1), 0x3B},  ScanCode{KEY_F(2), 0x3C},
+    ScanCode{KEY_F(3), 0x3D},  ScanCode{KEY_F(4), 0x3E},  ScanCode{KEY_F(5), 0x3F},
+    ScanCode{KEY_F(6), 0x40},  ScanCode{KEY_F(7), 0x41},  ScanCode{KEY_F(8), 0x42},
+    ScanCode{KEY_F(9), 0x43},  ScanCode{KEY_F(10), 0x44},
+};
+
+// A key as DOS delivers it: one byte, or the prefix 0 followed by a scan code.
+struct DosKey {
+    uint8_t code;
+    std::optional<uint8_t> scanCode;
+};
+
+std::optional<DosKey> dosKeyForCharacter(wint_t character) {
+    if (character == 0) return DosKey{ExtendedKeyPrefix, CtrlAtScanCode};
+    if (character == LineFeed) return DosKey{CarriageReturn, {}};
+    if (character == Delete) return DosKey{Backspace, {}};
+    if (character < 0x80) return DosKey{static_cast<uint8_t>(character), {}};
+    // Only the upper half: the glyphs of the control codes are not typed as characters, for on
+    // the palmtop those bytes are control keys.
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (cp437Glyph(static_cast<uint8_t>(byte)) == character)
+            return DosKey{static_cast<uint8_t>(byte), {}};
+    }
+    return std::nullopt;
+}
+
+std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
+    if (keyCode == KEY_ENTER) return DosKey{CarriageReturn, {}};
+    if (keyCode == KEY_BACKSPACE) return DosKey{Backspace, {}};
+    for (const ScanCode& entry : ScanCodes) {
+        if (static_cast<wint_t>(entry.keyCode) == keyCode)
+            return DosKey{ExtendedKeyPrefix, entry.scanCode};
+    }
+    return std::nullopt;
+}
+
+// ----- Giving the terminal back on every way out -----
+
+// Set while curses owns the terminal, so that a handler restores it only then.
+volatile std::sig_atomic_t cursesActive = 0;
+
+constexpr std::array RestoringSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+                                         SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+std::array<struct sigaction, RestoringSignals.size()> previousActions{};
+
+void restoreTerminal() {
+    if (!cursesActive) return;
+    cursesActive = 0;
+    endwin();
+}
+
+// Restores the terminal, then lets the signal do what it did before: the previous action (the
+// default, or a sanitizer's report) runs once this handler returns and the signal is unblocked.
+void restoreTerminalAndReraise(int signal) {
+    restoreTerminal();
+    for (size_t i = 0; i < RestoringSignals.size(); ++i) {
+        if (RestoringSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
+    }
+    std::raise(signal);
+}
+
+// Installed before curses starts, so that curses, seeing them taken, does not put its own
+// SIGINT and SIGTERM handlers (which end the program with another exit code) in their place.
+void installRestoringHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    std::atexit(restoreTerminal);
+    for (size_t i = 0; i < RestoringSignals.size(); ++i) {
+        sigaction(RestoringSignals[i], nullptr, &previousActions[i]);
+        // A signal that the user chose to ignore (nohup) stays ignored.
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = restoreTerminalAndReraise;
+        sigemptyset(&action.sa_mask);
+        sigaction(RestoringSignals[i], &action, nullptr);
+    }
+}
+
+// ----- Resizes -----
+
+// The interpreter waits for keys on a thread of its own, and a resize interrupts only the wait
+// of the thread that the signal reaches. So the constructing thread blocks SIGWINCH (a thread
+// started later inherits that) and the waiting thread unblocks it, which leaves it the only one.
+void setResizeSignal(int how) {
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(how, &resize, nullptr);
+}
+
+// ----- Colours -----
+
+// The colour pair of the LCD, or none where the terminal has no colours.
+short setUpLcdColours() {
+    if (!has_colors()) return NoPair;
+    start_color();
+    // The frame and the status line keep the terminal's own colours; only the LCD is coloured.
+    use_default_colors();
+    short ink = COLOR_BLUE;
+    short paper = COLOR_WHITE;
+    // Only a terminal with the 256-colour palette has entries to spare: on one with 8 or 16,
+    // redefining blue and white would recolour everything else on it as well.
+    if (COLORS >= 256) {
+        ink = InkIn256;
+        paper = PaperIn256;
+        if (can_change_color()) {
+            init_color(ink, InkRgb.red, InkRgb.green, InkRgb.blue);
+            init_color(paper, PaperRgb.red, PaperRgb.green, PaperRgb.blue);
+        }
+    }
+    init_pair(LcdPair, ink, paper);
+    return LcdPair;
+}
+
+// ----- Drawing primitives -----
+
+void putGlyph(int y, int x, char32_t glyph, short pair) {
+    std::array<wchar_t, 2> text = {static_cast<wchar_t>(glyph), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text.data(), A_NORMAL, pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &cell);
+}
+
+// A line-drawing symbol in a colour pair; curses knows how the terminal draws it.
+void putSymbol(int y, int x, const cchar_t* symbol, short pair) {
+    std::array<wchar_t, CCHARW_MAX + 1> text{};
+    attr_t attributes = A_NORMAL;
+    short ignoredPair = 0;
+    getcchar(symbol, text.data(), &attributes, &ignoredPair, nullptr);
+    cchar_t cell;
+    setcchar(&cell, text.data(), attributes, pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &cell);
+}
+
+// Palmtop bytes as their glyphs, at most width of them.
+void putBytes(int y, int x, std::string_view bytes, int width, short pair) {
+    int count = std::min(width, static_cast<int>(bytes.size()));
+    for (int i = 0; i < count; ++i)
+        putGlyph(y, x + i, cp437Glyph(static_cast<uint8_t>(bytes[static_cast<size_t>(i)])), pair);
+}
+
+// A frame around height x width cells (the frame itself included), with an optional title
+// centred in its top border.
+void drawFrame(int top, int left, int height, int width, short pair, std::string_view title = {}) {
+    int bottom = top + height - 1;
+    int right = left + width - 1;
+    for (int x = left + 1; x < right; ++x) {
+        putSymbol(top, x, WACS_HLINE, pair);
+        putSymbol(bottom, x, WACS_HLINE, pair);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+        putSymbol(y, left, WACS_VLINE, pair);
+        putSymbol(y, right, WACS_VLINE, pair);
+    }
+    putSymbol(top, left, WACS_ULCORNER, pair);
+    putSymbol(top, right, WACS_URCORNER, pair);
+    putSymbol(bottom, left, WACS_LLCORNER, pair);
+    putSymbol(bottom, right, WACS_LRCORNER, pair);
+    if (title.empty()) return;
+    std::string shown = " " + std::string(title) + " ";
+    int titleWidth = std::min(width - 2, static_cast<int>(shown.size()));
+    putBytes(top, left + (width - titleWidth) / 2, shown, titleWidth, pair);
+}
+
+// ----- Layout -----
+
+// Where the palmtop's screen goes in the terminal: the frame centred, the status line under it.
+struct Layout {
+    int columns = 0; // the screen inside the frame, in terminal cells
+    int rows = 0;
+    int neededColumns = 0; // the whole picture: frame and status line
+    int neededRows = 0;
+    int top = 0; // the screen's first cell inside the frame
+    int left = 0;
+    bool fits = false;
+};
+
+Layout layoutFor(const ScreenModel& screen) {
+    Layout layout;
+    bool graphics = screen.inGraphicsMode();
+    layout.columns = graphics ? BrailleColumns : ScreenModel::Columns;
+    layout.rows = graphics ? BrailleRows : ScreenModel::Rows;
+    layout.neededColumns = layout.columns + 2 * FrameWidth;
+    layout.neededRows = layout.rows + 2 * FrameWidth + StatusRows;
+    int terminalColumns = getmaxx(stdscr);
+    int terminalRows = getmaxy(stdscr);
+    layout.fits = terminalColumns >= layout.neededColumns && terminalRows >= layout.neededRows;
+    layout.left = (terminalColumns - layout.neededColumns) / 2 + FrameWidth;
+    layout.top = (terminalRows - layout.neededRows) / 2 + FrameWidth;
+    return layout;
+}
+
+// ----- The screen -----
+
+void drawTextCells(const ScreenModel& screen, const Layout& layout, short pair) {
+    for (int row = 1; row <= ScreenModel::Rows; ++row) {
+        for (int column = 1; column <= ScreenModel::Columns; ++column) {
+            putGlyph(layout.top + row - 1, layout.left + column - 1,
+                     cp437Glyph(screen.cell(column, row)), pair);
+        }
+    }
+}
+
+// The braille pattern of one cell: dots 1 to 3 and 7 down the left column, 4 to 6 and 8 down
+// the right, as the pattern's bits number them.
+char32_t braillePattern(const ScreenModel& screen, int cellX, int cellY) {
+    static constexpr std::array<std::array<unsigned, PixelsPerCellAcross>, PixelsPerCellDown>
+        DotBits = {{{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
+    unsigned bits = 0;
+    for (int dy = 0; dy < PixelsPerCellDown; ++dy) {
+        for (int dx = 0; dx < PixelsPerCellAcross; ++dx) {
+            if (screen.pixel(cellX * PixelsPerCellAcross + dx, cellY * PixelsPerCellDown + dy))
+                bits |= DotBits[static_cast<size_t>(dy)][static_cast<size_t>(dx)];
+        }
+    }
+    // An empty cell is a blank: some fonts draw the empty pattern as faint dots.
+    return bits == 0 ? U' ' : BlankBraille + bits;
+}
+
+void drawPixels(const ScreenModel& screen, const Layout& layout, short pair) {
+    for (int y = 0; y < BrailleRows; ++y) {
+        for (int x = 0; x < BrailleColumns; ++x)
+            putGlyph(layout.top + y, layout.left + x, braillePattern(screen, x, y), pair);
+    }
+}
+
+// A character written in graphics mode paints its whole 6 x 8 pixel cell on the palmtop, so
+// its glyph goes in the cell's first braille cell and the rest of the cell is blanked.
+void drawTextOverPixels(const ScreenModel& screen, const Layout& layout, short pair) {
+    for (int row = 1; row <= ScreenModel::Rows; ++row) {
+        for (int column = 1; column <= ScreenModel::Columns; ++column) {
+            char32_t glyph = cp437Glyph(screen.cell(column, row));
+            if (glyph == U' ') continue;
+            int top = layout.top + (row - 1) * BrailleRowsPerTextCell;
+            int left = layout.left + (column - 1) * BrailleColumnsPerTextCell;
+            for (int dy = 0; dy < BrailleRowsPerTextCell; ++dy) {
+                for (int dx = 0; dx < BrailleColumnsPerTextCell; ++dx)
+                    putGlyph(top + dy, left + dx, U' ', pair);
+            }
+            putGlyph(top, left, glyph, pair);
+        }
+    }
+}
+
+void placeCursor(const ScreenModel& screen, const Layout& layout) {
+    int column = screen.cursorColumn() - 1;
+    int row = screen.cursorRow() - 1;
+    if (screen.inGraphicsMode()) {
+        column *= BrailleColumnsPerTextCell;
+        row *= BrailleRowsPerTextCell;
+    }
+    wmove(stdscr, layout.top + row, layout.left + column);
+}
+
+// ----- Boxes and the status line -----
+
+// The box text in lines that fit the screen; the palmtop's boxes hold one line, but a long
+// message would not fit the terminal's frame beside its padding.
+std::vector<std::string_view> boxLines(std::string_view text, int width) {
+    std::vector<std::string_view> lines;
+    auto step = static_cast<size_t>(width);
+    for (size_t start = 0; start < text.size(); start += step)
+        lines.push_back(text.substr(start, step));
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
+void drawBox(const Box& box, const Layout& layout, short pair) {
+    int widest = layout.columns - 2 * (FrameWidth + BoxPadding);
+    int textWidth = std::min(widest, static_cast<int>(box.text.size()));
+    int titleWidth = box.title.empty() ? 0 : static_cast<int>(box.title.size()) + 2;
+    int inner = std::min(widest, std::max(textWidth, titleWidth));
+    std::vector<std::string_view> lines = boxLines(box.text, std::max(inner, 1));
+    int width = inner + 2 * (FrameWidth + BoxPadding);
+    int height = static_cast<int>(lines.size()) + 2 * FrameWidth;
+    int top = layout.top + std::max(0, (layout.rows - height) / 2);
+    int left = layout.left + (layout.columns - width) / 2;
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x)
+            putGlyph(y, x, U' ', pair);
+    }
+    drawFrame(top, left, height, width, pair, box.title);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        putBytes(top + FrameWidth + static_cast<int>(i), left + FrameWidth + BoxPadding, lines[i],
+                 inner, pair);
+    }
+}
+
+// Under the frame: how to quit, and the error of a message box, which a long message or a
+// small screen might otherwise hide.
+void drawStatusLine(const Box* box, const Layout& layout) {
+    int y = layout.top + layout.rows + FrameWidth;
+    int x = layout.left - FrameWidth;
+    // One column short of the terminal's edge: curses cannot write its last cell cleanly.
+    int width = getmaxx(stdscr) - x - 1;
+    std::string line = QuitHint;
+    if (box && box->title.empty()) line += "    " + box->text;
+    putBytes(y, x, line, width, NoPair);
+}
+
+// Words of the notice in lines of the terminal's width, so that even a very narrow terminal
+// shows all of it.
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+void drawTooSmallNotice(const Layout& layout) {
+    int width = getmaxx(stdscr) - 1;
+    int height = getmaxy(stdscr);
+    std::string notice = "Terminal too small for the palmtop screen: needs " +
+                         std::to_string(layout.neededColumns) + " x " +
+                         std::to_string(layout.neededRows) + ". " + QuitHint;
+    std::vector<std::string> lines = wrapWords(notice, width);
+    int y = 0;
+    for (const std::string& line : lines) {
+        if (y >= height) break;
+        mvwaddnstr(stdscr, y++, 0, line.c_str(), width);
+    }
+}
+
+} // namespace
+
+// ----- The front end -----
+
+struct TerminalFrontEnd::State {
+    SCREEN* terminal = nullptr;
+    short lcdPair = NoPair;
+    // The second byte of a key that DOS delivers as two.
+    std::optional<uint8_t> pendingScanCode;
+    Clock::time_point lastDraw{};
+
+    void draw(const ScreenModel& screen, const Box* box);
+};
+
+// The whole picture is built in the window and sent in one update, so the terminal never shows
+// a half-drawn screen.
+void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
+    werase(stdscr);
+    Layout layout = layoutFor(screen);
+    if (!layout.fits) {
+        drawTooSmallNotice(layout);
+    } else {
+        drawFrame(layout.top - FrameWidth, layout.left - FrameWidth, layout.rows + 2 * FrameWidth,
+                  layout.columns + 2 * FrameWidth, NoPair);
+        if (screen.inGraphicsMode()) {
+            drawPixels(screen, layout, lcdPair);
+            drawTextOverPixels(screen, layout, lcdPair);
+        } else {
+            drawTextCells(screen, layout, lcdPair);
+        }
+        if (box) drawBox(*box, layout, lcdPair);
+        drawStatusLine(box, layout);
+        placeCursor(screen, layout);
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
+    lastDraw = Clock::now();
+}
+
+TerminalFrontEnd::TerminalFrontEnd() : state_(std::make_unique<State>()) {
+    std::setlocale(LC_ALL, "");
+    // The terminal's locale is for its characters only: numbers are read and written as on the
+    // palmtop, with a decimal point, whatever the user's language.
+    std::setlocale(LC_NUMERIC, "C");
+    installRestoringHandlers();
+    setResizeSignal(SIG_BLOCK);
+    state_->terminal = newterm(nullptr, stdout, stdin);
+    if (!state_->terminal) {
+        const char* type = std::getenv("TERM");
+        std::fprintf(stderr, "velk: cannot use the terminal type \"%s\"; try --headless\n",
+                     type ? type : "");
+        std::exit(EXIT_FAILURE);
+    }
+    cursesActive = 1;
+    // Raw, so that Ctrl-C, Ctrl-Z and Ctrl-S reach the interpreter as keys, as on the palmtop.
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(EscapeDelayMilliseconds);
+    state_->lcdPair = setUpLcdColours();
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+    restoreTerminal();
+    delscreen(state_->terminal);
+}
+
+std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, const Box* box) {
+    if (state_->pendingScanCode) {
+        uint8_t scanCode = *state_->pendingScanCode;
+        state_->pendingScanCode.reset();
+        return scanCode;
+    }
+    setResizeSignal(SIG_UNBLOCK);
+    state_->draw(screen, box);
+    int failures = 0;
+    while (failures < FailuresWhenInputHasEnded) {
+        wint_t input = 0;
+        int kind = wget_wch(stdscr, &input);
+        if (kind == ERR) {
+            ++failures;
+            continue;
+        }
+        failures = 0;
+        if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
+            state_->draw(screen, box);
+            continue;
+        }
+        std::optional<DosKey> key =
+            kind == KEY_CODE_YES ? dosKeyForKeyCode(input) : dosKeyForCharacter(input);
+        if (!key) continue;
+        state_->pendingScanCode = key->scanCode;
+        return key->code;
+    }
+    return std::nullopt;
+}
+
+// The box is drawn with the screen; a message box needs nothing more.
 void TerminalFrontEnd::messageBoxShown(const Box&) {}
-void TerminalFrontEnd::screenChanged(const ScreenModel&, const Box*) {}
-void TerminalFrontEnd::suspend() {}
-void TerminalFrontEnd::resume() {}
+
+void TerminalFrontEnd::screenChanged(const ScreenModel& screen, const Box* box) {
+    if (Clock::now() - state_->lastDraw < FrameInterval) return;
+    state_->draw(screen, box);
+}
+
+void TerminalFrontEnd::suspend() {
+    def_prog_mode();
+    restoreTerminal();
+}
+
+// Everything is sent again: the program that ran may have left anything on the terminal. A
+// resize meanwhile is noticed by this update and arrives as KEY_RESIZE, which redraws.
+void TerminalFrontEnd::resume() {
+    reset_prog_mode();
+    cursesActive = 1;
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
+}
+
 } // namespace velk
