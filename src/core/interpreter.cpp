@@ -56,6 +56,7 @@ void Interpreter::StartUp() {
 }
 
 void Interpreter::guardedStep() {
+    Interruption::startStep();
     try {
         Step();
     } catch (const StepAbandoned& limit) {

@@ -1,6 +1,9 @@
 // The heap charge of objects and the nesting limits.
 #include "core/resources.hpp"
 
+#include <atomic>
+#include <csignal>
+
 #include "machine/heap_model.hpp"
 
 namespace velk {
@@ -9,6 +12,9 @@ namespace {
 HeapModel* activeHeap = nullptr;
 int executionDepth = 0;
 int literalDepth = 0;
+volatile std::sig_atomic_t interruptRequested = 0;
+unsigned long stepBudget = 0;
+unsigned long checksLeft = 0;
 } // namespace
 
 void HeapCharge::use(HeapModel* heap) { activeHeap = heap; }
@@ -33,6 +39,24 @@ NestingLevel::NestingLevel() {
 NestingLevel::~NestingLevel() { --executionDepth; }
 int NestingLevel::depth() { return executionDepth; }
 void NestingLevel::reset() { executionDepth = 0; }
+
+void Interruption::request() { interruptRequested = 1; }
+
+void Interruption::check() {
+    if (stepBudget != 0 && --checksLeft == 0) interruptRequested = 1;
+    if (!interruptRequested) return;
+    interruptRequested = 0;
+    throw StepAbandoned{"Interrupted"};
+}
+
+void Interruption::setStepBudget(unsigned long checks) {
+    stepBudget = checks;
+    checksLeft = checks;
+}
+
+void Interruption::startStep() {
+    checksLeft = stepBudget;
+}
 
 LiteralLevel::LiteralLevel() {
     if (literalDepth >= NestingLevel::LiteralLimit) throw StepAbandoned{"Nesting too deep"};

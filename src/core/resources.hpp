@@ -62,7 +62,20 @@ public:
     static int depth();
     static void reset();
 
-private:
+};
+
+// A request from outside the running program to abandon the step that runs: Ctrl-C in the
+// terminal, or a step budget that has run out. The request is only a flag, set from a signal
+// handler or a front end; the running step notices it where it loops or nests and abandons
+// itself the way the resource limits do.
+class Interruption {
+public:
+    static void request();
+    // Abandons the step ("Interrupted") when a request is pending, and clears it.
+    static void check();
+    // A budget of checks after which every step is interrupted; 0 for none.
+    static void setStepBudget(unsigned long checks);
+    static void startStep();
 };
 
 // One level of vector literal being read.

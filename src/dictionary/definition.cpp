@@ -20,6 +20,7 @@ void Definition::replaceValue(Value v) {
 
 void Definition::execute() {
     NestingLevel level;
+    Interruption::check();
     const Object& running = *boundValue_;
     ++runs_;
     struct RunEnd {

@@ -426,6 +426,25 @@ void drawTooSmallNotice(const Layout& layout) {
     }
 }
 
+// ----- Terminals that cannot show the screen -----
+
+constexpr int NoUsableTerminal = 3;
+
+// A terminal that cannot move its cursor (such as "dumb") would only pile frame upon frame.
+bool canPlaceCursor() {
+    char* cursorAddress = tigetstr("cup");
+    return cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
+}
+
+[[noreturn]] void refuseTerminal(const char* reason) {
+    const char* type = std::getenv("TERM");
+    std::fprintf(stderr,
+                 "velk: the terminal type \"%s\" %s, so the palmtop screen cannot be shown; "
+                 "run with --headless\n",
+                 type ? type : "", reason);
+    std::exit(NoUsableTerminal);
+}
+
 } // namespace
 
 // ----- The front end -----
@@ -473,13 +492,13 @@ TerminalFrontEnd::TerminalFrontEnd() : state_(std::make_unique<State>()) {
     installRestoringHandlers();
     setResizeSignal(SIG_BLOCK);
     state_->terminal = newterm(nullptr, stdout, stdin);
-    if (!state_->terminal) {
-        const char* type = std::getenv("TERM");
-        std::fprintf(stderr, "velk: cannot use the terminal type \"%s\"; try --headless\n",
-                     type ? type : "");
-        std::exit(EXIT_FAILURE);
-    }
+    if (!state_->terminal) refuseTerminal("is unknown");
     cursesActive = 1;
+    if (!canPlaceCursor()) {
+        restoreTerminal();
+        delscreen(state_->terminal);
+        refuseTerminal("cannot place the cursor");
+    }
     // Raw, so that Ctrl-C, Ctrl-Z and Ctrl-S reach the interpreter as keys, as on the palmtop.
     raw();
     noecho();

@@ -89,6 +89,7 @@ void Until(uint8_t) {
     }
     Value body = stack.top().clone();
     do {
+        Interruption::check();
         stack.drop();
         body->execute();
     } while (!stack.top().isTrue());

@@ -36,6 +36,7 @@ Real Vector::realValue() const { return head() ? head()->item->realValue() : Rea
 
 void Vector::execute() const {
     NestingLevel level;
+    Interruption::check();
     int remaining = count();
     for (const VectorNode* node = head(); node && remaining > 0; node = node->next, --remaining)
         node->item->interpret();

@@ -1,6 +1,7 @@
 // Start-up, the main loop, the screen refresh and the error road.
 #include <gtest/gtest.h>
 
+#include "core/resources.hpp"
 #include "support/test_machine.hpp"
 
 namespace velk::testing {
@@ -47,6 +48,23 @@ TEST(ReportError, MessageIsCutToTheBox) {
     m.type("{19} \"fail\" -> \"" + std::string(38, 'x') + "\" fail\r");
     ASSERT_EQ(m.messages().size(), 1u);
     EXPECT_EQ(m.messages()[0], "Error: " + std::string(33, 'x'));
+}
+
+} // namespace
+} // namespace velk::testing
+
+namespace velk::testing {
+namespace {
+
+TEST(Interruption, AnEndlessLoopIsAbandonedAndTheSessionGoesOn) {
+    TestMachine m;
+    Interruption::setStepBudget(100000);
+    m.type("{8} \"until\" -> {3} \"drop\" -> 1 2 [ 0 ] until 3\r");
+    Interruption::setStepBudget(0);
+    EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: Interrupted"});
+    // The loop's own leftovers go with the step; what was below it stays.
+    EXPECT_EQ(m.stack().substr(0, 3), "1 2");
+    EXPECT_EQ(m.stack().substr(m.stack().size() - 1), "3");
 }
 
 } // namespace
