@@ -250,7 +250,9 @@ void drawFrame(int top, int left, int height, int width, short pair, std::string
     putSymbol(bottom, left, WACS_LLCORNER, pair);
     putSymbol(bottom, right, WACS_LRCORNER, pair);
     if (title.empty()) return;
-    std::string shown = " " + std::string(title) + " ";
+    std::string shown = " ";
+    shown += title;
+    shown += ' ';
     int titleWidth = std::min(width - 2, static_cast<int>(shown.size()));
     putBytes(top, left + (width - titleWidth) / 2, shown, titleWidth, pair);
 }
@@ -387,7 +389,10 @@ void drawStatusLine(const Box* box, const Layout& layout) {
     // One column short of the terminal's edge: curses cannot write its last cell cleanly.
     int width = getmaxx(stdscr) - x - 1;
     std::string line = QuitHint;
-    if (box && box->title.empty()) line += "    " + box->text;
+    if (box && box->title.empty()) {
+        line += "    ";
+        line += box->text;
+    }
     putBytes(y, x, line, width, NoPair);
 }
 
@@ -405,7 +410,8 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
             lines.push_back(line);
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + word;
+        if (!line.empty()) line += ' ';
+        line += word;
         start = end + 1;
     }
     if (!line.empty()) lines.push_back(line);
