@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/interpreter.hpp"
+#include "core/resources.hpp"
 #include "machine/emulated_portfolio.hpp"
 #include "machine/headless_front_end.hpp"
 #include "machine/large_stack.hpp"
@@ -44,10 +45,15 @@ int runInterpreter(const Options& options) {
         if (!settings.trace) return badCommandLine("cannot write the trace file " + options.trace);
     }
     std::unique_ptr<velk::FrontEnd> frontEnd;
-    if (terminal && settings.portfolio)
-        frontEnd = std::make_unique<velk::TerminalFrontEnd>();
-    else
-        frontEnd = std::make_unique<velk::HeadlessFrontEnd>(options.strict);
+    if (terminal && settings.portfolio) {
+        try {
+            frontEnd = std::make_unique<velk::TerminalFrontEnd>(&velk::Interruption::request);
+        } catch (const velk::TerminalUnavailable& unavailable) {
+            std::cerr << "velk: " << unavailable.what() << "; running headless\n";
+            terminal = false;
+        }
+    }
+    if (!frontEnd) frontEnd = std::make_unique<velk::HeadlessFrontEnd>(options.strict);
     velk::EmulatedPortfolio machine(*frontEnd, settings);
     int code = velk::runOnLargeStack([&] {
         velk::Interpreter interpreter(machine, options.arguments);

@@ -98,6 +98,7 @@ void Step() {
 
 void RefreshDisplay() {
     if (!reader().display) return;
+    ScreenUpdate update(machine());
     dataStack().show(DisplayWidth);
     ShowMemory();
 }

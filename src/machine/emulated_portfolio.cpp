@@ -54,6 +54,14 @@ class ScreenFile : public OutputFile {
 EmulatedPortfolio::EmulatedPortfolio(FrontEnd& frontEnd, MachineSettings settings)
     : frontEnd_(frontEnd), settings_(settings), heap_(settings.heapBytes), trace_(settings.trace) {}
 
+void EmulatedPortfolio::screenChanged() {
+    if (updating_ == 0) frontEnd_.screenChanged(screen_, visibleBox());
+}
+
+void EmulatedPortfolio::EndScreenUpdate() {
+    if (--updating_ == 0) screenChanged();
+}
+
 void EmulatedPortfolio::WritePlatformMessage(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), settings_.platformOutput);
     std::fflush(settings_.platformOutput);
@@ -68,7 +76,7 @@ void EmulatedPortfolio::SetVideoMode(int mode) {
         clearedSinceBox_ = true;
         if (keySinceBox_) box_.reset();
     }
-    frontEnd_.screenChanged(screen_, visibleBox());
+    screenChanged();
 }
 
 void EmulatedPortfolio::PlotPixel(int colour, int x, int y) {
@@ -78,7 +86,7 @@ void EmulatedPortfolio::PlotPixel(int colour, int x, int y) {
                            " DX=" + Trace::word(static_cast<unsigned>(y)));
     });
     screen_.plotPixel(colour & 0xFF, x, y);
-    frontEnd_.screenChanged(screen_, visibleBox());
+    screenChanged();
 }
 
 void EmulatedPortfolio::GotoXY(int column, int row) {
@@ -104,7 +112,7 @@ void EmulatedPortfolio::showBox(Box box) {
     box_ = std::move(box);
     clearedSinceBox_ = false;
     keySinceBox_ = false;
-    frontEnd_.screenChanged(screen_, visibleBox());
+    screenChanged();
 }
 
 void EmulatedPortfolio::ShowTitledBox(std::string_view title, std::string_view text, int a, int b) {
@@ -168,7 +176,7 @@ void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view comma
 
 void EmulatedPortfolio::WriteScreenText(std::string_view text) {
     screen_.write(text);
-    frontEnd_.screenChanged(screen_, visibleBox());
+    screenChanged();
 }
 
 std::unique_ptr<InputFile> EmulatedPortfolio::OpenForReading(std::string_view name) {

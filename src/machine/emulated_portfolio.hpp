@@ -38,6 +38,8 @@ public:
     void Service2D() override;
     void RunProgram(std::string_view path, std::string_view commandLine) override;
     void WriteScreenText(std::string_view text) override;
+    void BeginScreenUpdate() override { ++updating_; }
+    void EndScreenUpdate() override;
     std::unique_ptr<InputFile> OpenForReading(std::string_view name) override;
     std::unique_ptr<OutputFile> CreateFile(std::string_view name, Replace replace) override;
     HeapModel& heap() override { return heap_; }
@@ -49,6 +51,7 @@ public:
 
 private:
     void showBox(Box box);
+    void screenChanged();
     // A trace line is only made when a trace is written.
     template <typename MakeLine>
     void record(MakeLine makeLine) {
@@ -65,6 +68,7 @@ private:
     std::optional<Box> box_;
     bool clearedSinceBox_ = false;
     bool keySinceBox_ = false;
+    int updating_ = 0;
 };
 
 } // namespace velk

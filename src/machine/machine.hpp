@@ -56,6 +56,10 @@ public:
     virtual void RunProgram(std::string_view path, std::string_view commandLine) = 0;
     // DOS standard output: the characters go to the screen at the cursor at once.
     virtual void WriteScreenText(std::string_view text) = 0;
+    // Around a redraw of the whole screen: a front end shows the screen before or after, never
+    // the half-drawn picture in between.
+    virtual void BeginScreenUpdate() {}
+    virtual void EndScreenUpdate() {}
 
     // Files by name, used as written; the empty name is the standard input or output. Nothing
     // is returned when the file cannot be opened or created.
@@ -66,6 +70,17 @@ public:
     virtual std::unique_ptr<OutputFile> CreateFile(std::string_view name, Replace replace) = 0;
 
     virtual HeapModel& heap() = 0;
+};
+
+class ScreenUpdate {
+public:
+    explicit ScreenUpdate(Machine& machine) : machine_(machine) { machine_.BeginScreenUpdate(); }
+    ~ScreenUpdate() { machine_.EndScreenUpdate(); }
+    ScreenUpdate(const ScreenUpdate&) = delete;
+    ScreenUpdate& operator=(const ScreenUpdate&) = delete;
+
+private:
+    Machine& machine_;
 };
 
 // How the program ends: thrown by the services that end it (Escape, the end of the keyboard) and

@@ -131,8 +131,8 @@ std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
 // Set while curses owns the terminal, so that a handler restores it only then.
 volatile std::sig_atomic_t cursesActive = 0;
 
-constexpr std::array RestoringSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT,
-                                         SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr std::array RestoringSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                         SIGBUS,  SIGFPE, SIGABRT};
 std::array<struct sigaction, RestoringSignals.size()> previousActions{};
 
 void restoreTerminal() {
@@ -167,6 +167,26 @@ void installRestoringHandlers() {
         sigemptyset(&action.sa_mask);
         sigaction(RestoringSignals[i], &action, nullptr);
     }
+}
+
+// ----- Ctrl-C -----
+
+// While the interpreter waits for a key the terminal is raw and Ctrl-C is the key 3, as on the
+// palmtop. While a program runs, the terminal sends SIGINT for it, and the handler asks the
+// running step to stop.
+void (*interruptRunningStep)() = nullptr;
+
+void interruptHandler(int) {
+    if (interruptRunningStep) interruptRunningStep();
+}
+
+void installInterruptHandler(void (*onInterrupt)()) {
+    interruptRunningStep = onInterrupt;
+    struct sigaction action {};
+    action.sa_handler = interruptHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
 }
 
 // ----- Resizes -----
@@ -434,7 +454,6 @@ void drawTooSmallNotice(const Layout& layout) {
 
 // ----- Terminals that cannot show the screen -----
 
-constexpr int NoUsableTerminal = 3;
 
 // A terminal that cannot move its cursor (such as "dumb") would only pile frame upon frame.
 bool canPlaceCursor() {
@@ -444,11 +463,8 @@ bool canPlaceCursor() {
 
 [[noreturn]] void refuseTerminal(const char* reason) {
     const char* type = std::getenv("TERM");
-    std::fprintf(stderr,
-                 "velk: the terminal type \"%s\" %s, so the palmtop screen cannot be shown; "
-                 "run with --headless\n",
-                 type ? type : "", reason);
-    std::exit(NoUsableTerminal);
+    throw TerminalUnavailable(std::string("the terminal type \"") + (type ? type : "") + "\" " +
+                              reason + ", so the palmtop screen cannot be shown there");
 }
 
 } // namespace
@@ -490,12 +506,13 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
     lastDraw = Clock::now();
 }
 
-TerminalFrontEnd::TerminalFrontEnd() : state_(std::make_unique<State>()) {
+TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)()) : state_(std::make_unique<State>()) {
     std::setlocale(LC_ALL, "");
     // The terminal's locale is for its characters only: numbers are read and written as on the
     // palmtop, with a decimal point, whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
     installRestoringHandlers();
+    installInterruptHandler(onInterrupt);
     setResizeSignal(SIG_BLOCK);
     state_->terminal = newterm(nullptr, stdout, stdin);
     if (!state_->terminal) refuseTerminal("is unknown");
@@ -505,8 +522,9 @@ TerminalFrontEnd::TerminalFrontEnd() : state_(std::make_unique<State>()) {
         delscreen(state_->terminal);
         refuseTerminal("cannot place the cursor");
     }
-    // Raw, so that Ctrl-C, Ctrl-Z and Ctrl-S reach the interpreter as keys, as on the palmtop.
-    raw();
+    // Until the first key is awaited a program runs (the file of the command line): Ctrl-C
+    // interrupts it. Waiting for a key, the terminal is raw (see nextKey).
+    cbreak();
     noecho();
     nonl();
     keypad(stdscr, TRUE);
@@ -527,6 +545,12 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
     }
     setResizeSignal(SIG_UNBLOCK);
     state_->draw(screen, box);
+    // Raw while waiting, so that Ctrl-C, Ctrl-Z and Ctrl-S reach the interpreter as keys; back
+    // to Ctrl-C as an interrupt once the key is there and the program runs on.
+    raw();
+    struct RunningAgain {
+        ~RunningAgain() { cbreak(); }
+    } runningAgain;
     int failures = 0;
     while (failures < FailuresWhenInputHasEnded) {
         wint_t input = 0;

@@ -2,14 +2,21 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
 #include "machine/front_end.hpp"
 
 namespace velk {
 
+// The terminal cannot show the screen (an unknown type, or one that cannot place the cursor).
+struct TerminalUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class TerminalFrontEnd : public FrontEnd {
 public:
-    TerminalFrontEnd();
+    // onInterrupt: called (from a signal handler) when Ctrl-C is pressed while a program runs.
+    explicit TerminalFrontEnd(void (*onInterrupt)());
     ~TerminalFrontEnd() override;
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
