@@ -89,8 +89,8 @@ void Until(uint8_t) {
     }
     Value body = stack.top().clone();
     do {
-        Interruption::check();
         stack.drop();
+        Interruption::check();
         body->execute();
     } while (!stack.top().isTrue());
     stack.drop();

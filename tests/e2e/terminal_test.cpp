@@ -1,0 +1,110 @@
+// The terminal front end in a real terminal: tmux runs the interpreter, types, and reads the
+// screen back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+std::string shell(const std::string& command) {
+    std::string out;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+    ::pclose(pipe);
+    return out;
+}
+
+// One tmux server of its own per test, so that tests run side by side.
+class Terminal {
+public:
+    explicit Terminal(const std::string& arguments)
+        : socket_("velk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)) {
+        shell(tmux() + " new-session -d -x 130 -y 30 'TERM=xterm-256color " VELK_BINARY " " +
+              arguments + "; echo EXITED $?; sleep 30'");
+    }
+    ~Terminal() { shell(tmux() + " kill-server 2>/dev/null"); }
+
+    void keys(const std::string& keys) { shell(tmux() + " send-keys -t 0 " + keys); }
+    void resize(int columns, int rows) {
+        shell(tmux() + " resize-window -t 0 -x " + std::to_string(columns) + " -y " +
+              std::to_string(rows));
+    }
+    std::string screen() { return shell(tmux() + " capture-pane -p -t 0"); }
+    // Waits until the screen shows the text, for at most a few seconds.
+    bool shows(const std::string& text) {
+        for (int i = 0; i < 100; ++i) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    std::string tmux() const { return "tmux -L " + socket_; }
+    static inline int counter_ = 0;
+    std::string socket_;
+};
+
+const std::string Prelude = VELK_SOURCE_DIR "/lib/prelude.vlk";
+
+TEST(Terminal, AComputationWithThePreludeShowsOnTheStack) {
+    Terminal t(Prelude);
+    ASSERT_TRUE(t.shows("Memory:")) << t.screen();
+    t.keys("'3 4 + 5 *' Enter");
+    EXPECT_TRUE(t.shows("35 │")) << t.screen();
+    EXPECT_TRUE(t.shows("Esc quits"));
+}
+
+TEST(Terminal, AnErrorShowsInABoxAndTheStatusLine) {
+    Terminal t(Prelude);
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'nosuchword' Enter");
+    EXPECT_TRUE(t.shows("│ Error: Unknown nosuchword")) << t.screen();
+    EXPECT_TRUE(t.shows("Esc quits    Error: Unknown nosuchword")) << t.screen();
+}
+
+TEST(Terminal, GraphicsModeIsDrawnInBraille) {
+    Terminal t(Prelude);
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'\"false\" display graphics 1 [ 0 0 ] [ 20 0 ] line' Enter");
+    EXPECT_TRUE(t.shows("⠉⠉⠉")) << t.screen();
+}
+
+TEST(Terminal, CtrlCAbandonsAnEndlessLoopAndTheSessionGoesOn) {
+    Terminal t(Prelude);
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'41 [ 0 ] until' Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.keys("C-c");
+    EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
+    t.keys("'1 +' Enter");
+    EXPECT_TRUE(t.shows("42 │")) << "the value below the loop is still there: " << t.screen();
+}
+
+TEST(Terminal, EscapeEndsTheProgramAndRestoresTheTerminal) {
+    Terminal t(Prelude);
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("Escape");
+    EXPECT_TRUE(t.shows("EXITED 0")) << t.screen();
+    EXPECT_EQ(t.screen().find("Memory:"), std::string::npos) << "the palmtop screen is gone";
+}
+
+TEST(Terminal, ATerminalTooSmallGetsANoticeAndResizingRedraws) {
+    Terminal t(Prelude);
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.resize(30, 8);
+    EXPECT_TRUE(t.shows("too small")) << t.screen();
+    t.resize(130, 30);
+    EXPECT_TRUE(t.shows("Memory:")) << t.screen();
+}
+
+} // namespace
