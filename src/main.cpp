@@ -13,6 +13,7 @@
 #include "machine/emulated_portfolio.hpp"
 #include "machine/headless_front_end.hpp"
 #include "machine/large_stack.hpp"
+#include "machine/screen_image.hpp"
 #include "machine/terminal_front_end.hpp"
 
 namespace {
@@ -35,6 +36,14 @@ int badCommandLine(const std::string& message) {
     return BadCommandLine;
 }
 
+// The standard vocabulary for the hint of a session started without a file: the installed one,
+// else the one beside the sources of this build.
+std::string preludePath() {
+    for (const char* path : {VELK_INSTALLED_PRELUDE, VELK_SOURCE_PRELUDE})
+        if (::access(path, R_OK) == 0) return path;
+    return "prelude.vlk";
+}
+
 int runInterpreter(const Options& options) {
     bool terminal = !options.headless && ::isatty(0) && ::isatty(1);
     velk::MachineSettings settings;
@@ -47,7 +56,12 @@ int runInterpreter(const Options& options) {
     std::unique_ptr<velk::FrontEnd> frontEnd;
     if (terminal && settings.portfolio) {
         try {
-            frontEnd = std::make_unique<velk::TerminalFrontEnd>(&velk::Interruption::request);
+            auto terminalFrontEnd =
+                std::make_unique<velk::TerminalFrontEnd>(&velk::Interruption::request);
+            if (options.arguments.empty())
+                terminalFrontEnd->setHint("No file loaded. For the standard words: velk " +
+                                          preludePath());
+            frontEnd = std::move(terminalFrontEnd);
         } catch (const velk::TerminalUnavailable& unavailable) {
             std::cerr << "velk: " << unavailable.what() << "; running headless\n";
             terminal = false;
@@ -64,6 +78,12 @@ int runInterpreter(const Options& options) {
         std::string dump = machine.screen().dump();
         std::fwrite(dump.data(), 1, dump.size(), stdout);
     }
+    // A refused start (237) writes nothing anywhere. The picture is a by-product of the run, so
+    // failing to write it does not change the exit code.
+    std::string reason;
+    if (!options.png.empty() && code != 237 &&
+        !velk::writeScreenPng(machine.screen(), options.png, reason))
+        std::cerr << "velk: cannot write the PNG image " << options.png << ": " << reason << "\n";
     std::fflush(stdout);
     return code;
 }

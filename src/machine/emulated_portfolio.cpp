@@ -38,6 +38,34 @@ class KeyboardFile : public InputFile {
     bool ended_ = false;
 };
 
+// A source file that tells the machine which line it is at while it is read.
+class CountedFile : public InputFile {
+public:
+    CountedFile(EmulatedPortfolio& machine, std::unique_ptr<InputFile> file, std::string name)
+        : machine_(machine), file_(std::move(file)) {
+        reading_.name = std::move(name);
+        machine_.setReading(&reading_);
+    }
+    // Loads do not nest: the file that replaced this one may already be the one being read.
+    ~CountedFile() override {
+        if (machine_.reading() == &reading_) machine_.setReading(nullptr);
+    }
+    int next() override {
+        if (reading_.atLineEnd) {
+            ++reading_.line;
+            reading_.atLineEnd = false;
+        }
+        int c = file_->next();
+        if (c == '\n') reading_.atLineEnd = true;
+        return c;
+    }
+
+private:
+    EmulatedPortfolio& machine_;
+    std::unique_ptr<InputFile> file_;
+    EmulatedPortfolio::Reading reading_;
+};
+
 // The screen written as a file.
 class ScreenFile : public OutputFile {
   public:
@@ -126,7 +154,7 @@ void EmulatedPortfolio::ShowTitledBox(std::string_view title, std::string_view t
         return std::string("INT 60h AH=12 DX=" + Trace::word(boxPosition(a, b)) +
                            " DS:SI=" + Trace::buffer(buffer));
     });
-    showBox(Box{shownTitle.str(), shownText.str()});
+    showBox(Box{shownTitle.str(), shownText.str(), ""});
 }
 
 void EmulatedPortfolio::ShowMessageBox(std::string_view text, int a, int b) {
@@ -135,7 +163,8 @@ void EmulatedPortfolio::ShowMessageBox(std::string_view text, int a, int b) {
         return std::string("INT 60h AH=14 DX=" + Trace::word(boxPosition(a, b)) +
                            " DS:SI=" + Trace::buffer(shown.str() + TwoNuls));
     });
-    Box box{"", shown.str()};
+    Box box{"", shown.str(), ""};
+    if (reading_) box.origin = reading_->name + ":" + std::to_string(reading_->line);
     showBox(box);
     frontEnd_.messageBoxShown(box);
 }
@@ -181,9 +210,14 @@ void EmulatedPortfolio::WriteScreenText(std::string_view text) {
 
 std::unique_ptr<InputFile> EmulatedPortfolio::OpenForReading(std::string_view name) {
     name = name.substr(0, LongestFileName);
-    if (!name.empty()) return openHostFile(name);
-    if (auto standardInput = frontEnd_.openStandardInput()) return standardInput;
-    return std::make_unique<KeyboardFile>(*this);
+    std::unique_ptr<InputFile> file;
+    if (!name.empty())
+        file = openHostFile(name);
+    else if (!(file = frontEnd_.openStandardInput()))
+        file = std::make_unique<KeyboardFile>(*this);
+    if (!file) return nullptr;
+    return std::make_unique<CountedFile>(*this, std::move(file),
+                                         name.empty() ? "standard input" : std::string(name));
 }
 
 std::unique_ptr<OutputFile> EmulatedPortfolio::CreateFile(std::string_view name, Replace replace) {

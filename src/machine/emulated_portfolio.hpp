@@ -69,6 +69,20 @@ private:
     bool clearedSinceBox_ = false;
     bool keySinceBox_ = false;
     int updating_ = 0;
+
+public:
+    // The source file being read, with the line of the character read last; for the origin of
+    // messages.
+    struct Reading {
+        std::string name;
+        int line = 1;
+        bool atLineEnd = false;
+    };
+    const Reading* reading() const { return reading_; }
+    void setReading(const Reading* reading) { reading_ = reading; }
+
+private:
+    const Reading* reading_ = nullptr;
 };
 
 } // namespace velk

@@ -17,6 +17,8 @@ class ScreenModel;
 struct Box {
     std::string title; // empty for a message box
     std::string text;
+    // Where a message came from while a file loads: its name and the line being read.
+    std::string origin;
 };
 
 class FrontEnd {

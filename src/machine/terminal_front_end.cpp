@@ -403,15 +403,17 @@ void drawBox(const Box& box, const Layout& layout, short pair) {
 
 // Under the frame: how to quit, and the error of a message box, which a long message or a
 // small screen might otherwise hide.
-void drawStatusLine(const Box* box, const Layout& layout) {
+// The keys that matter, then the last error until the next key (with the file and line it came
+// from while a file loads), or else the hint given at start.
+void drawStatusLine(const std::string& message, const Layout& layout) {
     int y = layout.top + layout.rows + FrameWidth;
     int x = layout.left - FrameWidth;
     // One column short of the terminal's edge: curses cannot write its last cell cleanly.
     int width = getmaxx(stdscr) - x - 1;
     std::string line = QuitHint;
-    if (box && box->title.empty()) {
+    if (!message.empty()) {
         line += "    ";
-        line += box->text;
+        line += message;
     }
     putBytes(y, x, line, width, NoPair);
 }
@@ -477,6 +479,8 @@ struct TerminalFrontEnd::State {
     // The second byte of a key that DOS delivers as two.
     std::optional<uint8_t> pendingScanCode;
     Clock::time_point lastDraw{};
+    std::string lastError;
+    std::string hint;
 
     void draw(const ScreenModel& screen, const Box* box);
 };
@@ -498,7 +502,7 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
             drawTextCells(screen, layout, lcdPair);
         }
         if (box) drawBox(*box, layout, lcdPair);
-        drawStatusLine(box, layout);
+        drawStatusLine(lastError.empty() ? hint : lastError, layout);
         placeCursor(screen, layout);
     }
     wnoutrefresh(stdscr);
@@ -567,14 +571,20 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
         std::optional<DosKey> key =
             kind == KEY_CODE_YES ? dosKeyForKeyCode(input) : dosKeyForCharacter(input);
         if (!key) continue;
+        state_->lastError.clear();
+        state_->hint.clear();
         state_->pendingScanCode = key->scanCode;
         return key->code;
     }
     return std::nullopt;
 }
 
-// The box is drawn with the screen; a message box needs nothing more.
-void TerminalFrontEnd::messageBoxShown(const Box&) {}
+// The box is drawn with the screen; the status line keeps the message until the next key.
+void TerminalFrontEnd::messageBoxShown(const Box& box) {
+    state_->lastError = box.origin.empty() ? box.text : box.origin + ": " + box.text;
+}
+
+void TerminalFrontEnd::setHint(std::string hint) { state_->hint = std::move(hint); }
 
 void TerminalFrontEnd::screenChanged(const ScreenModel& screen, const Box* box) {
     if (Clock::now() - state_->lastDraw < FrameInterval) return;

@@ -25,6 +25,8 @@ public:
     void messageBoxShown(const Box& box) override;
     void screenChanged(const ScreenModel& screen, const Box* box) override;
     void suspend() override;
+    // A line for the status line until the first key, such as how to load the prelude.
+    void setHint(std::string hint);
     void resume() override;
 
 private:

@@ -1,0 +1,105 @@
+// The screen as a picture: rendering the text and graphics screens, and writing them with libpng.
+#include "machine/screen_image.hpp"
+
+#include <png.h>
+
+#include "machine/cp437.hpp"
+
+namespace velk {
+
+namespace {
+
+constexpr int BytesPerPixel = 3;
+constexpr uint8_t NoCharacter = 0;
+constexpr uint8_t Blank = ' ';
+
+RgbImage renderGraphics(const ScreenModel& screen) {
+    constexpr int scale = GraphicsScale;
+    RgbImage image((ScreenModel::PixelWidth + 2 * ImageMargin) * scale,
+                   (ScreenModel::PixelHeight + 2 * ImageMargin) * scale, LcdBackground);
+    for (int y = 0; y < ScreenModel::PixelHeight; ++y) {
+        for (int x = 0; x < ScreenModel::PixelWidth; ++x) {
+            if (screen.pixel(x, y))
+                image.fill((ImageMargin + x) * scale, (ImageMargin + y) * scale, scale, scale,
+                           LcdInk);
+        }
+    }
+    return image;
+}
+
+// Cells are the font's size, so that a font configured in place of the 8 x 8 one is drawn whole.
+RgbImage renderText(const ScreenModel& screen, const ConsoleFont& font) {
+    constexpr int scale = TextScale;
+    int cellWidth = font.width();
+    int cellHeight = font.height();
+    RgbImage image((ScreenModel::Columns * cellWidth + 2 * ImageMargin) * scale,
+                   (ScreenModel::Rows * cellHeight + 2 * ImageMargin) * scale, LcdBackground);
+    for (int row = 1; row <= ScreenModel::Rows; ++row) {
+        for (int column = 1; column <= ScreenModel::Columns; ++column) {
+            uint8_t byte = screen.cell(column, row);
+            if (byte == NoCharacter || byte == Blank) continue;
+            Glyph glyph = font.glyph(cp437Glyph(byte));
+            int left = ImageMargin + (column - 1) * cellWidth;
+            int top = ImageMargin + (row - 1) * cellHeight;
+            for (int y = 0; y < cellHeight; ++y) {
+                for (int x = 0; x < cellWidth; ++x) {
+                    if (glyph.ink(x, y))
+                        image.fill((left + x) * scale, (top + y) * scale, scale, scale, LcdInk);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+RgbImage::RgbImage(int imageWidth, int imageHeight, Rgb colour)
+    : width(imageWidth), height(imageHeight),
+      bytes(static_cast<size_t>(imageWidth * imageHeight * BytesPerPixel)) {
+    fill(0, 0, width, height, colour);
+}
+
+Rgb RgbImage::at(int x, int y) const {
+    size_t at = static_cast<size_t>((y * width + x) * BytesPerPixel);
+    return Rgb{bytes[at], bytes[at + 1], bytes[at + 2]};
+}
+
+void RgbImage::fill(int x, int y, int fillWidth, int fillHeight, Rgb colour) {
+    for (int row = y; row < y + fillHeight; ++row) {
+        for (int column = x; column < x + fillWidth; ++column) {
+            size_t at = static_cast<size_t>((row * width + column) * BytesPerPixel);
+            bytes[at] = colour.red;
+            bytes[at + 1] = colour.green;
+            bytes[at + 2] = colour.blue;
+        }
+    }
+}
+
+RgbImage renderScreen(const ScreenModel& screen, const ConsoleFont& font) {
+    return screen.inGraphicsMode() ? renderGraphics(screen) : renderText(screen, font);
+}
+
+bool writePng(const RgbImage& image, const std::string& path, std::string& reason) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, image.bytes.data(), 0, nullptr)) {
+        // libpng's message is the system's reason (such as "Permission denied").
+        reason = png.message;
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
+                    const std::string& fontPath) {
+    if (screen.inGraphicsMode()) return writePng(renderScreen(screen, ConsoleFont{}), path, reason);
+    std::optional<ConsoleFont> font = ConsoleFont::load(fontPath, reason);
+    return font && writePng(renderScreen(screen, *font), path, reason);
+}
+
+} // namespace velk

@@ -1,0 +1,54 @@
+// The screen as a picture: the final screen drawn in the palmtop's LCD colours, and written as PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/console_font.hpp"
+#include "machine/screen_model.hpp"
+
+namespace velk {
+
+struct Rgb {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+
+    bool operator==(const Rgb&) const = default;
+};
+
+// The LCD's dark blue-grey ink on its pale green-grey glass.
+inline constexpr Rgb LcdInk{67, 71, 151};
+inline constexpr Rgb LcdBackground{142, 193, 172};
+
+// The screen's pixels are tiny on a host's display, so the picture scales them up; text cells
+// hold the font's glyphs, wider than the LCD's, so text needs a little less scaling to be read.
+inline constexpr int TextScale = 3;
+inline constexpr int GraphicsScale = 4;
+// A border of glass around the screen, in screen pixels before scaling.
+inline constexpr int ImageMargin = 8;
+
+// An 8-bit RGB picture, rows top first, three bytes a pixel.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bytes;
+
+    RgbImage(int imageWidth, int imageHeight, Rgb colour);
+    Rgb at(int x, int y) const;
+    void fill(int x, int y, int fillWidth, int fillHeight, Rgb colour);
+};
+
+// Graphics mode as its pixels; text mode as its cells drawn with the font, one glyph a cell.
+// Bytes 0 and 32 draw nothing.
+RgbImage renderScreen(const ScreenModel& screen, const ConsoleFont& font);
+
+// Writes the image as a PNG file; false, with the reason, when it cannot.
+bool writePng(const RgbImage& image, const std::string& path, std::string& reason);
+
+// The two together: text mode reads the console font at fontPath; graphics mode needs no font.
+bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
+                    const std::string& fontPath = ConsoleFont::defaultPath());
+
+} // namespace velk
