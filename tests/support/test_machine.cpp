@@ -140,7 +140,8 @@ ScratchFile::~ScratchFile() { ::unlink(path_.c_str()); }
 
 std::string ScratchFile::contents() const { return readWhole(path_); }
 
-BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input) {
+BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,
+                  const std::string& workingDirectory) {
     ScratchFile in(input), out, err;
     std::vector<std::string> args = {VELK_BINARY};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -152,6 +153,8 @@ BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& 
     posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+    if (!workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     pid_t child = 0;
     BinaryRun run;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {

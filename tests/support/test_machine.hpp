@@ -82,6 +82,7 @@ struct BinaryRun {
     std::string standardOutput;
     std::string standardError;
 };
-BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input);
+BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,
+                  const std::string& workingDirectory = "");
 
 } // namespace velk::testing
