@@ -2,8 +2,44 @@
 #include "core/value_list.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace velk {
+
+namespace {
+
+// Elements of nested lists that wait to be freed. A list freed inside another is emptied into
+// here and its elements are freed in a loop, so that freeing a deeply nested vector never nests
+// on the host's stack. Once all is freed the heap is the same whatever the order.
+std::vector<ValueList::Contents> waitingToBeFreed;
+bool freeing = false;
+
+void freeChain(VectorNode* node) {
+    while (node) {
+        VectorNode* next = node->next;
+        ValueList::freeNode(node);
+        node = next;
+    }
+}
+
+} // namespace
+
+void ValueList::freeNode(VectorNode* node) {
+    Object* item = node->item.get();
+    if (item && item->typeCode() == TypeCode::Vector) {
+        auto* inner = static_cast<ValueList*>(item);
+        if (inner->count_ > 0) waitingToBeFreed.push_back(inner->release());
+    }
+    delete node;
+    if (freeing) return;
+    freeing = true;
+    while (!waitingToBeFreed.empty()) {
+        Contents contents = waitingToBeFreed.back();
+        waitingToBeFreed.pop_back();
+        freeChain(contents.head);
+    }
+    freeing = false;
+}
 
 ValueList::~ValueList() {
     // Iterative, so that a long list is destroyed without deep recursion.
@@ -45,7 +81,7 @@ void ValueList::drop() {
     VectorNode* node = head_;
     head_ = node->next;
     --count_;
-    delete node;
+    freeNode(node);
 }
 
 void ValueList::swap() {

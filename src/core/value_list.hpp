@@ -51,6 +51,9 @@ public:
     Contents release();
     void adopt(Contents contents); // the list must be empty
 
+    // Frees a node that is no longer linked, with its value.
+    static void freeNode(VectorNode* node);
+
     // Builds a list from its first element to its last.
     class Appender {
     public:

@@ -69,7 +69,13 @@ class ReplacingOutputFile : public OutputFile {
 public:
     ReplacingOutputFile(std::FILE* stream, std::string temporary, std::string target)
         : stream_(stream), temporary_(std::move(temporary)), target_(std::move(target)) {}
-    ~ReplacingOutputFile() override { close(); }
+    // Dropped without close, the text is not complete (the save was abandoned): the old file
+    // stays as it was.
+    ~ReplacingOutputFile() override {
+        if (!stream_) return;
+        std::fclose(stream_);
+        std::remove(temporary_.c_str());
+    }
     void write(std::string_view bytes) override {
         if (!stream_) return;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;

@@ -20,7 +20,8 @@ public:
 };
 
 // A file being written. Write errors are not reported to the interpreter; close completes the
-// file, and a file dropped without close is completed as well.
+// file. A file dropped without close is completed too, except one that replaces an old file only
+// when complete, which is then given up.
 class OutputFile {
 public:
     virtual ~OutputFile() = default;

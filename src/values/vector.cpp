@@ -15,9 +15,22 @@ namespace {
 constexpr size_t ElementsEnd = 35; // elements are shown while the text stays within this
 constexpr size_t DottedLength = 37;
 const char* const LineEnd = "\r\n";
+
+// A vector nested this deep inside the one whose text is made can never show in that text: by
+// then its enclosing brackets fill the line, and only the length of its own text counts, which
+// is too long to fit whatever it holds. Its text is not made, so deep nesting costs no depth.
+constexpr int DeepestShownLevel = 16;
+int textLevel = 0;
+const char* const DeepText = "[.................................... ]";
+
 } // namespace
 
 Text Vector::text() const {
+    if (textLevel >= DeepestShownLevel) return DeepText;
+    struct Level {
+        Level() { ++textLevel; }
+        ~Level() { --textLevel; }
+    } level;
     std::string t = "[";
     for (const VectorNode* node = head(); node; node = node->next) {
         Text shown = node->item->displayText();
@@ -32,7 +45,16 @@ Text Vector::text() const {
     return t;
 }
 
-Real Vector::realValue() const { return head() ? head()->item->realValue() : Real(); }
+Real Vector::realValue() const {
+    // The first element's value, through nested vectors one after the other.
+    const Object* first = this;
+    while (first->typeCode() == TypeCode::Vector) {
+        const VectorNode* node = static_cast<const Vector*>(first)->head();
+        if (!node) return Real();
+        first = node->item.get();
+    }
+    return first->realValue();
+}
 
 void Vector::execute() const {
     NestingLevel level;
@@ -43,6 +65,7 @@ void Vector::execute() const {
 }
 
 void Vector::writeSource(OutputFile& file, std::string_view indent) const {
+    NestingLevel level;
     Text ownIndent(indent);
     std::string inner(ownIndent.view());
     inner += "  ";
@@ -62,7 +85,11 @@ void Vector::writeSource(OutputFile& file, std::string_view indent) const {
     file.write(closing);
 }
 
+// Copies and element-wise operations go as deep as the vector is nested, and so count as
+// levels of nesting: a vector nested beyond the limit abandons the step instead of the host's
+// stack overflowing.
 std::unique_ptr<Vector> Vector::cloneVector() const {
+    NestingLevel level;
     auto copy = std::make_unique<Vector>();
     Appender appender(*copy);
     for (const VectorNode* node = head(); node; node = node->next)
@@ -73,6 +100,7 @@ std::unique_ptr<Vector> Vector::cloneVector() const {
 Value Vector::clone() const { return cloneVector(); }
 
 Value Vector::binary(Op op, const Object& right) const {
+    NestingLevel level;
     switch (right.typeCode()) {
     case TypeCode::Object:
     case TypeCode::Undefined: return makeUndefined();
@@ -117,6 +145,7 @@ Value Vector::withVector(Op op, const Vector& other) const {
 }
 
 Value Vector::unary(Op op) const {
+    NestingLevel level;
     switch (op) {
     case Op::Value: return value();
     case Op::AsText: return makeString(text());
