@@ -1,0 +1,236 @@
+// The velk binary run headless, as scripts run it: exit codes, error lines, the final screen,
+// the trace and the command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "support/test_machine.hpp"
+
+namespace velk::testing {
+namespace {
+
+const std::string PlatformRefusal = "\aThis VELK version runs on the Atari Portfolio ONLY\n";
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+const std::string Rule = repeated("\u2500", 40);
+
+// A stack row of the --screen dump: right-justified in 39 columns, trailing blanks removed.
+std::string stackRow(const std::string& text) {
+    return std::string(39 - text.size(), ' ') + text;
+}
+
+// The --screen dump of a screen that shows only the rule line and the memory line.
+std::string emptyScreen(const std::string& memoryLine) {
+    return "\n\n\n\n\n" + Rule + "\n\n" + memoryLine + "\n";
+}
+
+std::vector<std::string> rowsOf(const std::string& dump) {
+    std::vector<std::string> rows;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    return rows;
+}
+
+struct Invocation {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    int exitCode;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+void PrintTo(const Invocation& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class Exact : public ::testing::TestWithParam<Invocation> {};
+
+TEST_P(Exact, OutputsAndExitCode) {
+    const Invocation& expected = GetParam();
+    BinaryRun run = runVelk(expected.arguments, expected.input);
+    EXPECT_EQ(run.exitCode, expected.exitCode);
+    EXPECT_EQ(run.standardOutput, expected.standardOutput);
+    EXPECT_EQ(run.standardError, expected.standardError);
+}
+
+const std::vector<Invocation> Invocations = {
+    {"PlainPcRefuses", {"--machine", "pc"}, "", 237, PlatformRefusal, ""},
+    {"PlainPcWritesNoScreen", {"--machine", "pc", "--screen"}, "foo\r", 237, PlatformRefusal, ""},
+    {"FirstScreen", {"--screen"}, "\x1b", 0, emptyScreen("Memory: 6944, max: 6944"), ""},
+    {"SmallestHeap",
+     {"--screen", "--heap", "2000"},
+     "\x1b",
+     0,
+     emptyScreen("Memory: 1936, max: 1936"),
+     ""},
+    {"EndOfInputEndsTheProgram", {}, "1 2\r", 0, "", ""},
+    {"UnknownWithEnter", {}, "foo\r", 0, "", "Error: Unknown foo^M\n"},
+    {"UnknownWithLineFeed", {}, "foo\n", 0, "", "Error: Unknown foo^J\n"},
+    {"IncorrectPrimitive", {}, "{53}\r", 0, "", "Error: Incorrect primitive: {53}\n"},
+    {"NoInput", {}, "\b", 0, "", "Error: No input\n"},
+    {"ControlBytesInCaretNotation", {}, "a\tb\x7f\r", 0, "", "Error: Unknown a^Ib^?^M\n"},
+    {"HighBytesAsGlyphs", {}, "\x82\xC4\xE1 ", 0, "", "Error: Unknown \u00E9\u2500\u00DF \n"},
+    {"OneLinePerBox", {}, "x y\r", 0, "", "Error: Unknown x \nError: Unknown y^M\n"},
+    {"StrictStopsAtTheFirstBox", {"--strict"}, "x y\r", 1, "", "Error: Unknown x \n"},
+    {"MissingFile", {"/nonexistent/velk-file"}, "", 0, "", "Error: No such file\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headless, Exact, ::testing::ValuesIn(Invocations),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+struct ScreenRow {
+    const char* name;
+    std::string input;
+    int row;
+    std::string text;
+};
+
+void PrintTo(const ScreenRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FinalScreen : public ::testing::TestWithParam<ScreenRow> {};
+
+TEST_P(FinalScreen, ShowsTheRow) {
+    const ScreenRow& expected = GetParam();
+    BinaryRun run = runVelk({"--screen"}, expected.input);
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<std::string> rows = rowsOf(run.standardOutput);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[static_cast<size_t>(expected.row - 1)], expected.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, FinalScreen,
+    ::testing::Values(ScreenRow{"Sum", "{32} \"plus\" -> 3 4 plus\r\x1b", 5, stackRow("7")},
+                      ScreenRow{"SumRuleLine", "{32} \"plus\" -> 3 4 plus\r\x1b", 6, Rule},
+                      ScreenRow{"SecondValueAbove", "1 2\r", 4, stackRow("1")},
+                      ScreenRow{"Unknown", "foo\r", 5, stackRow("<undefined>")},
+                      ScreenRow{"StringInQuotes", "\"a b\"\r", 5, stackRow("\"a b\"")},
+                      ScreenRow{"FifthFromTopOnRowOne", "1 2 3 4 5 6 7\r", 1, stackRow("3")},
+                      ScreenRow{"FortyCharactersFillTheRow", "\"" + std::string(38, 's') + "\"\r",
+                                5, "\"" + std::string(38, 's') + "\""}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadCommandLine, IsOneLineOnStandardError) {
+    BinaryRun run = runVelk(GetParam(), "foo\r");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.standardOutput, "");
+    ASSERT_FALSE(run.standardError.empty());
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+    EXPECT_EQ(run.standardError.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, BadCommandLine,
+                         ::testing::Values(std::vector<std::string>{"--bogus"},
+                                           std::vector<std::string>{"--heap", "10"},
+                                           std::vector<std::string>{"--heap", "abc"},
+                                           std::vector<std::string>{"--heap", "1999"},
+                                           std::vector<std::string>{"--heap", "1073741825"},
+                                           std::vector<std::string>{"--heap"},
+                                           std::vector<std::string>{"--machine", "xyz"}));
+
+class Information : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Information, GoesToStandardOutputWithoutStarting) {
+    BinaryRun run = runVelk({GetParam()}, "foo\r");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.standardOutput.empty());
+    EXPECT_EQ(run.standardError, "") << "the interpreter read its input";
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, Information, ::testing::Values("--help", "--version"));
+
+struct Traced {
+    const char* name;
+    std::string input;
+    std::string trace;
+};
+
+void PrintTo(const Traced& traced, std::ostream* out) {
+    *out << traced.name;
+}
+
+class Trace : public ::testing::TestWithParam<Traced> {};
+
+TEST_P(Trace, OfTheFirstStep) {
+    ScratchFile trace;
+    BinaryRun run = runVelk({"--trace", trace.path()}, GetParam().input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(trace.contents(), GetParam().trace);
+}
+
+// The first refresh: text mode, the rule line's row, the memory line's row, the input row.
+const std::string FirstRefresh = "INT 10h AH=00 AL=03\n"
+                                 "INT 10h AH=02 BH=00 DH=05 DL=00\n"
+                                 "INT 10h AH=02 BH=00 DH=07 DL=00\n"
+                                 "INT 10h AH=02 BH=00 DH=06 DL=00\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, Trace,
+    ::testing::Values(Traced{"Escape", "\x1b", FirstRefresh + "INT 21h AH=08 AL=1B\n"},
+                      Traced{"EndOfInput", "", FirstRefresh},
+                      Traced{"NoInputBox", "\b\x1b",
+                             FirstRefresh + "INT 21h AH=08 AL=08\n"
+                                            "INT 60h AH=14 DX=0205 DS:SI=45 72 72 6F 72 3A 20 "
+                                            "4E 6F 20 69 6E 70 75 74 00 00\n"
+                                            "INT 21h AH=08 AL=1B\n"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A source file in the working directory whose name begins with a dash.
+class DashNamedFile {
+  public:
+    explicit DashNamedFile(const std::string& contents)
+        : name_("-velk-test-" + std::to_string(::getpid())) {
+        std::ofstream(name_, std::ios::binary) << contents;
+    }
+    ~DashNamedFile() { std::remove(name_.c_str()); }
+    const std::string& name() const { return name_; }
+
+  private:
+    std::string name_;
+};
+
+TEST(CommandLine, DoubleDashLetsAFileLookLikeAnOption) {
+    DashNamedFile file("42\r\n");
+    BinaryRun run = runVelk({"--screen", "--", file.name()}, "\x1b");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(rowsOf(run.standardOutput).at(4), stackRow("42"));
+}
+
+TEST(CommandLine, WithoutDoubleDashTheNameIsAnOption) {
+    DashNamedFile file("42\r\n");
+    EXPECT_EQ(runVelk({file.name()}, "\x1b").exitCode, 2);
+}
+
+TEST(CommandLine, ParametersAfterTheFileAreIgnored) {
+    ScratchFile first("42\r\n"), second("43\r\n");
+    BinaryRun run = runVelk({"--screen", first.path(), "--bogus", second.path()}, "\x1b");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "");
+    std::vector<std::string> rows = rowsOf(run.standardOutput);
+    EXPECT_EQ(rows.at(3), "");
+    EXPECT_EQ(rows.at(4), stackRow("42"));
+}
+
+} // namespace
+} // namespace velk::testing
