@@ -198,6 +198,7 @@ void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view comma
         return std::string("INT 21h AX=4B00 PATH=" + Trace::buffer(programPath) +
                            " TAIL=" + Trace::buffer(tailBytes));
     });
+    if (!settings_.sandbox.empty()) return;
     frontEnd_.suspend();
     runHostProgram(programPath, tail);
     frontEnd_.resume();
@@ -208,11 +209,20 @@ void EmulatedPortfolio::WriteScreenText(std::string_view text) {
     screenChanged();
 }
 
+std::string EmulatedPortfolio::hostName(std::string_view name) const {
+    if (settings_.sandbox.empty()) return std::string(name);
+    std::string flat(name);
+    for (char& c : flat)
+        if (c == '/') c = '_';
+    if (flat == "." || flat == "..") flat = "_";
+    return settings_.sandbox + "/" + flat;
+}
+
 std::unique_ptr<InputFile> EmulatedPortfolio::OpenForReading(std::string_view name) {
     name = name.substr(0, LongestFileName);
     std::unique_ptr<InputFile> file;
     if (!name.empty())
-        file = openHostFile(name);
+        file = openHostFile(hostName(name));
     else if (!(file = frontEnd_.openStandardInput()))
         file = std::make_unique<KeyboardFile>(*this);
     if (!file) return nullptr;
@@ -222,7 +232,7 @@ std::unique_ptr<InputFile> EmulatedPortfolio::OpenForReading(std::string_view na
 
 std::unique_ptr<OutputFile> EmulatedPortfolio::CreateFile(std::string_view name, Replace replace) {
     name = name.substr(0, LongestFileName);
-    if (!name.empty()) return createHostFile(name, replace == Replace::WhenComplete);
+    if (!name.empty()) return createHostFile(hostName(name), replace == Replace::WhenComplete);
     if (auto standardOutput = frontEnd_.createStandardOutput()) return standardOutput;
     return std::make_unique<ScreenFile>(*this);
 }

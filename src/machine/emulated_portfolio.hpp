@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "machine/front_end.hpp"
 #include "machine/heap_model.hpp"
@@ -19,6 +20,9 @@ struct MachineSettings {
     uint32_t heapBytes = HeapModel::PalmtopSize;
     std::FILE* trace = nullptr;     // taken over; closed with the machine
     std::FILE* platformOutput = stdout;
+    // When set, every named file lies in this folder, whatever its name says, and no program is
+    // run: for fuzzing, where no input may reach the rest of the host.
+    std::string sandbox;
 };
 
 class EmulatedPortfolio : public Machine {
@@ -52,6 +56,7 @@ public:
 private:
     void showBox(Box box);
     void screenChanged();
+    std::string hostName(std::string_view name) const;
     // A trace line is only made when a trace is written.
     template <typename MakeLine>
     void record(MakeLine makeLine) {

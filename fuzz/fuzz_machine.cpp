@@ -1,0 +1,137 @@
+// The fuzzing machine: a scripted keyboard over the emulated Portfolio, in a sandbox.
+#include "fuzz_machine.hpp"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <fstream>
+#include <sstream>
+
+#include "core/interpreter.hpp"
+#include "core/resources.hpp"
+#include "machine/emulated_portfolio.hpp"
+#include "machine/large_stack.hpp"
+
+namespace velk::fuzzing {
+
+namespace {
+
+// Enough for every ordinary step, and a bound on the loops that never end.
+constexpr unsigned long ChecksPerStep = 5000;
+
+// One thread with a large stack runs every input in turn: making such a thread for each input
+// would cost more than most inputs (the sanitizers clear a thread's whole stack when it ends).
+class Worker {
+public:
+    Worker() {
+        std::thread([this] { runOnLargeStack([this] { return serve(); }); }).detach();
+    }
+    int run(const std::function<int()>& job) {
+        std::unique_lock lock(mutex_);
+        job_ = &job;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return job_ == nullptr; });
+        return result_;
+    }
+
+private:
+    int serve() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return job_ != nullptr; });
+            result_ = (*job_)();
+            job_ = nullptr;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    const std::function<int()>* job_ = nullptr;
+    int result_ = 0;
+};
+
+class FuzzFrontEnd : public FrontEnd {
+public:
+    explicit FuzzFrontEnd(const std::string& keys) : keys_(keys) {}
+    std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override {
+        if (next_ >= keys_.size()) return std::nullopt;
+        return static_cast<uint8_t>(keys_[next_++]);
+    }
+    void messageBoxShown(const Box& box) override { outcome.messages.push_back(box.text); }
+    void screenChanged(const ScreenModel&, const Box*) override {}
+    std::unique_ptr<InputFile> openStandardInput() override {
+        return std::make_unique<Rest>(*this);
+    }
+    std::unique_ptr<OutputFile> createStandardOutput() override {
+        return std::make_unique<Collected>(outcome.standardOutput);
+    }
+
+    Outcome outcome;
+
+private:
+    struct Rest : InputFile {
+        explicit Rest(FuzzFrontEnd& keyboard) : keyboard_(keyboard) {}
+        int next() override {
+            if (keyboard_.next_ >= keyboard_.keys_.size()) return End;
+            return static_cast<uint8_t>(keyboard_.keys_[keyboard_.next_++]);
+        }
+        FuzzFrontEnd& keyboard_;
+    };
+    struct Collected : OutputFile {
+        explicit Collected(std::string& out) : out_(out) {}
+        void write(std::string_view bytes) override { out_ += bytes; }
+        void close() override {}
+        std::string& out_;
+    };
+
+    const std::string& keys_;
+    size_t next_ = 0;
+};
+
+} // namespace
+
+const std::string& scratchFolder() {
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velk-fuzz-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data()));
+    }();
+    return folder;
+}
+
+void writeScratchFile(const std::string& name, const std::string& contents) {
+    std::ofstream(scratchFolder() + "/" + name, std::ios::binary) << contents;
+}
+
+std::string readScratchFile(const std::string& name) {
+    std::ifstream in(scratchFolder() + "/" + name, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments) {
+    FuzzFrontEnd frontEnd(keys);
+    MachineSettings settings;
+    settings.sandbox = scratchFolder();
+    settings.platformOutput = nullptr;
+    EmulatedPortfolio machine(frontEnd, settings);
+    Interruption::setStepBudget(ChecksPerStep);
+    // Never destroyed: the thread serves until the process ends.
+    static Worker& worker = *new Worker;
+    frontEnd.outcome.exitCode = worker.run([&] {
+        Interpreter interpreter(machine, arguments);
+        return interpreter.run();
+    });
+    Interruption::setStepBudget(0);
+    // Everything the interpreter made has been given back.
+    if (machine.heap().totalFree() != machine.heap().size() ||
+        machine.heap().largestFree() != machine.heap().size())
+        std::abort();
+    return frontEnd.outcome;
+}
+
+} // namespace velk::fuzzing

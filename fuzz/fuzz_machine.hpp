@@ -1,0 +1,27 @@
+// The machine that fuzz inputs run on: the emulated Portfolio with its keyboard fed from the
+// input, every file confined to a scratch folder, no program ever run, and a budget on each step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velk::fuzzing {
+
+struct Outcome {
+    int exitCode = 0;
+    std::vector<std::string> messages;
+    std::string standardOutput;
+};
+
+// Types keys into a fresh interpreter (which first loads the files named by arguments, taken
+// from the scratch folder) until they are used up; checks on the way that the heap's figures
+// come back once the interpreter is gone.
+Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments = {});
+
+// The scratch folder, emptied for each input.
+const std::string& scratchFolder();
+void writeScratchFile(const std::string& name, const std::string& contents);
+std::string readScratchFile(const std::string& name);
+
+} // namespace velk::fuzzing
