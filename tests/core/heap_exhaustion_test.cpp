@@ -1,0 +1,99 @@
+// A heap that runs out at each kind of allocation: the step is abandoned with "Out of memory",
+// and the next token meets the data stack and the dictionary as they were.
+#include <gtest/gtest.h>
+
+#include "support/test_machine.hpp"
+
+namespace velk::testing {
+namespace {
+
+const std::string Names =
+    "{11} \"dup\" -> {28} \"tv\" -> {32} \"+\" -> {3} \"drop\" -> {41} \"value\" -> ";
+
+// Pushes values until less than `room` bytes are free, or no more fit: Strings (64 bytes with
+// their node), then Numbers (24).
+void fillHeap(TestMachine& m, uint32_t room) {
+    for (const char* value : {"\"s\" ", "7 "}) {
+        uint32_t need = value[0] == '"' ? 64 : 24;
+        while (m.freeMemory() >= room + need) {
+            uint32_t before = m.freeMemory();
+            m.type(value);
+            if (m.freeMemory() == before) break;
+        }
+    }
+}
+
+struct Exhaustion {
+    const char* kind;
+    std::string prelude;  // typed before the heap is filled
+    std::string operands; // typed after, into the room left
+    std::string step;     // the token whose step is to run out
+};
+
+// For each kind, the room left free is narrowed until the operands still fit and the step does
+// not: that step must fail alone, and leave everything as it was before it.
+TEST(HeapExhaustion, EveryKindOfAllocationLeavesTheStateWhole) {
+    const Exhaustion cases[] = {
+        {"push", "", "", "5\r"},
+        {"clone of a deep vector", "1 tv tv tv tv tv tv tv tv tv tv \"deep\" -> ", "'deep' ",
+         "value\r"},
+        {"concatenation", "", "\"abc\" 5 ", "+\r"},
+        {"store", "", "5 \"five\" ", "->\r"},
+        {"stack to vector", "", "", "tv\r"},
+    };
+    for (const Exhaustion& c : cases) {
+        bool ranOut = false;
+        for (uint32_t room = 400; room >= 8 && !ranOut; room -= 8) {
+            TestMachine m({.heap = 2000});
+            m.type(Names + "1 \"one\" -> " + c.prelude);
+            fillHeap(m, room);
+            m.takeMessages(); // the filling may meet the end of the heap itself
+            m.type(c.operands);
+            if (!m.takeMessages().empty()) continue;
+            std::string stack = m.stack();
+            uint32_t free = m.freeMemory();
+            uint32_t largest = m.largestFree();
+            m.type(c.step);
+            std::vector<std::string> messages = m.takeMessages();
+            if (messages.empty()) continue;
+            ranOut = true;
+            EXPECT_EQ(messages, std::vector<std::string>{"Error: Out of memory"}) << c.kind;
+            EXPECT_EQ(m.stack(), stack) << c.kind;
+            EXPECT_EQ(m.freeMemory(), free) << c.kind << ": everything the step made is freed";
+            EXPECT_EQ(m.largestFree(), largest) << c.kind;
+            m.type("drop drop one\r");
+            EXPECT_TRUE(m.takeMessages().empty()) << c.kind << ": the dictionary is whole";
+            EXPECT_EQ(m.stack().substr(m.stack().size() - 2), " 1") << c.kind;
+        }
+        EXPECT_TRUE(ranOut) << c.kind << " never ran out";
+    }
+}
+
+TEST(HeapExhaustion, AVectorLiteralThatRunsOutPutsTheSetAsideStackBack) {
+    TestMachine m({.heap = 2000});
+    m.type(Names);
+    fillHeap(m, 200);
+    std::string stack = m.stack();
+    m.type("[ 1 2 3 4 5 6 7 8 9 10 ]\r");
+    EXPECT_EQ(m.messages().front(), "Error: Out of memory");
+    // The tokens after the one that ran out are read as tokens of their own.
+    EXPECT_EQ(m.stack().substr(0, stack.size()), stack);
+}
+
+TEST(HeapExhaustion, LoadingGoesOnAfterTheStepThatRanOut) {
+    std::string source;
+    for (int i = 0; i < 80; ++i) source += "[ " + std::to_string(i) + " ] \"w" + std::to_string(i) + "\" -> ";
+    source += "42\r\n";
+    ScratchFile file(source);
+    TestMachine m({.heap = 2000, .arguments = {file.path()}});
+    m.type("");
+    std::vector<std::string> messages = m.takeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "Error: Out of memory");
+    // The file was read to its end: its last token is there, and the screen is back.
+    EXPECT_EQ(m.stack().substr(m.stack().size() - 2), "42");
+    EXPECT_TRUE(m.screenRow(8).starts_with("Memory: "));
+}
+
+} // namespace
+} // namespace velk::testing
