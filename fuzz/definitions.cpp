@@ -19,7 +19,7 @@ namespace {
 using velk::fuzzing::runKeys;
 
 class ScriptWriter {
-public:
+  public:
     explicit ScriptWriter(FuzzedDataProvider& input) : input_(input) {}
 
     std::string script() {
@@ -34,7 +34,7 @@ public:
         return keys + "\"a.vlk\" sv\r";
     }
 
-private:
+  private:
     // Names start with a letter, so none of them reads as a number, and end with their own
     // index, so they are distinct within the 9 characters that a name keeps.
     std::string freshName() {
@@ -71,7 +71,8 @@ private:
             if (depth == 0) return "[ ]";
             std::string vector = "[ ";
             int length = input_.ConsumeIntegralInRange(0, 4);
-            for (int i = 0; i < length; ++i) vector += value(depth - 1, true) + " ";
+            for (int i = 0; i < length; ++i)
+                vector += value(depth - 1, true) + " ";
             return vector + "]";
         }
         default:

@@ -4,11 +4,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
-#include <thread>
-#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/interpreter.hpp"
 #include "core/resources.hpp"
@@ -25,7 +25,7 @@ constexpr unsigned long ChecksPerStep = 5000;
 // One thread with a large stack runs every input in turn: making such a thread for each input
 // would cost more than most inputs (the sanitizers clear a thread's whole stack when it ends).
 class Worker {
-public:
+  public:
     Worker() {
         std::thread([this] { runOnLargeStack([this] { return serve(); }); }).detach();
     }
@@ -37,7 +37,7 @@ public:
         return result_;
     }
 
-private:
+  private:
     int serve() {
         for (;;) {
             std::unique_lock lock(mutex_);
@@ -55,7 +55,7 @@ private:
 };
 
 class FuzzFrontEnd : public FrontEnd {
-public:
+  public:
     explicit FuzzFrontEnd(const std::string& keys) : keys_(keys) {}
     std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override {
         if (next_ >= keys_.size()) return std::nullopt;
@@ -72,7 +72,7 @@ public:
 
     Outcome outcome;
 
-private:
+  private:
     struct Rest : InputFile {
         explicit Rest(FuzzFrontEnd& keyboard) : keyboard_(keyboard) {}
         int next() override {
@@ -96,7 +96,8 @@ private:
 
 const std::string& scratchFolder() {
     static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velk-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velk-fuzz-XXXXXX").string();
         return std::string(::mkdtemp(pattern.data()));
     }();
     return folder;

@@ -40,8 +40,10 @@ void checkRoundTrip(velk::Real x) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 255));
     velk::ParsedNumber parsed = velk::parseNumber(text);
-    if (parsed.ok) checkRoundTrip(parsed.value);
-    else if (!parsed.value.isZero()) std::abort();
+    if (parsed.ok)
+        checkRoundTrip(parsed.value);
+    else if (!parsed.value.isZero())
+        std::abort();
     velk::ParsedInteger integer = velk::parseInteger(text);
     if (!integer.ok && integer.value != 0) std::abort();
     // The raw bytes as a number too, to reach every exponent.

@@ -30,6 +30,8 @@ void DataStack::show(int width) const {
     screen.WriteScreenText(std::string(static_cast<size_t>(std::max(width, 0)), RuleCharacter));
 }
 
-void DataStack::reportEmpty() const { ReportError("Stack Underflow"); }
+void DataStack::reportEmpty() const {
+    ReportError("Stack Underflow");
+}
 
 } // namespace velk

@@ -6,7 +6,7 @@
 namespace velk {
 
 class DataStack : public Vector {
-public:
+  public:
     // The data stack is one of the long-lived objects, which cost the heap nothing.
     DataStack() : Vector(Uncharged{}) {}
 

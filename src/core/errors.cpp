@@ -24,8 +24,12 @@ void ReportUnknown(std::string_view token) {
     ReportError(message.view());
 }
 
-void ReportNeeds2DVector() { ReportError("Needs 2D Vector"); }
+void ReportNeeds2DVector() {
+    ReportError("Needs 2D Vector");
+}
 
-void ReportNoSuchFile() { ReportError("No such file"); }
+void ReportNoSuchFile() {
+    ReportError("No such file");
+}
 
 } // namespace velk

@@ -42,7 +42,9 @@ Interpreter::~Interpreter() {
     running = nullptr;
 }
 
-Interpreter& Interpreter::current() { return *running; }
+Interpreter& Interpreter::current() {
+    return *running;
+}
 
 void Interpreter::StartUp() {
     if (!machine_.PortfolioPresent()) {
@@ -80,7 +82,8 @@ int Interpreter::run() {
 
 int Interpreter::runSteps() {
     try {
-        for (;;) guardedStep();
+        for (;;)
+            guardedStep();
     } catch (const ProgramExit& exit) {
         finish();
         return exit.code;

@@ -17,7 +17,7 @@ class Reader;
 // One run of the interpreter on a machine. The four long-lived objects are made by StartUp in
 // their fixed order and live as long as the interpreter; they cost the heap nothing.
 class Interpreter {
-public:
+  public:
     // arguments: the command-line parameters after the options; the first names the file to
     // load at start-up.
     Interpreter(Machine& machine, std::vector<std::string> arguments);
@@ -48,7 +48,7 @@ public:
 
     static Interpreter& current();
 
-private:
+  private:
     Machine& machine_;
     std::vector<std::string> arguments_;
     std::unique_ptr<DataStack> dataStack_;
@@ -58,11 +58,21 @@ private:
 };
 
 // The long-lived objects of the running interpreter.
-inline Machine& machine() { return Interpreter::current().machine(); }
-inline DataStack& dataStack() { return Interpreter::current().dataStack(); }
-inline Dictionary& dictionary() { return Interpreter::current().dictionary(); }
-inline PrimitiveTable& primitiveTable() { return Interpreter::current().primitiveTable(); }
-inline Reader& reader() { return Interpreter::current().reader(); }
+inline Machine& machine() {
+    return Interpreter::current().machine();
+}
+inline DataStack& dataStack() {
+    return Interpreter::current().dataStack();
+}
+inline Dictionary& dictionary() {
+    return Interpreter::current().dictionary();
+}
+inline PrimitiveTable& primitiveTable() {
+    return Interpreter::current().primitiveTable();
+}
+inline Reader& reader() {
+    return Interpreter::current().reader();
+}
 
 // One read-interpret step; the primitive NextToken runs one inside another.
 void Step();

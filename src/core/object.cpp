@@ -12,8 +12,8 @@
 
 namespace velk {
 
-const std::array<std::string_view, 8> TypeNames = {
-    "Number", "String", "Primitive", "Vector", "Word", "WordRef", "Object", "<undefined>"};
+const std::array<std::string_view, 8> TypeNames = {"Number", "String",  "Primitive", "Vector",
+                                                   "Word",   "WordRef", "Object",    "<undefined>"};
 
 void Object::show(int width) const {
     Text shown = displayText();
@@ -29,9 +29,13 @@ Value Object::invalidOperator() const {
     return makeUndefined();
 }
 
-void Object::execute() const { dataStack().push(value()); }
+void Object::execute() const {
+    dataStack().push(value());
+}
 
-void Object::interpret() const { dataStack().push(clone()); }
+void Object::interpret() const {
+    dataStack().push(clone());
+}
 
 void Object::writeSource(OutputFile& file, std::string_view) const {
     Text shown = displayText();
@@ -39,7 +43,9 @@ void Object::writeSource(OutputFile& file, std::string_view) const {
     file.write(" ");
 }
 
-Value Object::binary(Op, const Object&) const { return makeUndefined(); }
+Value Object::binary(Op, const Object&) const {
+    return makeUndefined();
+}
 
 Value Object::unary(Op op) const {
     switch (op) {

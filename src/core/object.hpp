@@ -26,7 +26,9 @@ enum class TypeCode : uint8_t {
 };
 
 extern const std::array<std::string_view, 8> TypeNames;
-inline std::string_view typeName(TypeCode code) { return TypeNames[static_cast<size_t>(code)]; }
+inline std::string_view typeName(TypeCode code) {
+    return TypeNames[static_cast<size_t>(code)];
+}
 
 // The operator codes. Each is also the code of a character, from the blank to "4", and the number
 // of the operator primitive that applies it: 32 to 40 are binary, 41 to 52 unary.
@@ -63,7 +65,7 @@ using Value = std::unique_ptr<class Object>;
 // the caller owns; binary and unary never yield an operand or anything that refers to one, since
 // the operator primitives destroy the operands right after the call.
 class Object {
-public:
+  public:
     Object() : Object(PalmtopBytes::Object) {}
     virtual ~Object() = default;
     Object(const Object&) = delete;
@@ -87,22 +89,24 @@ public:
     // The generic conversions; value types call it for the codes they leave to it.
     virtual Value unary(Op op) const;
 
-protected:
+  protected:
     explicit Object(uint32_t palmtopBytes) : charge_(palmtopBytes) {}
 
-private:
+  private:
     HeapCharge charge_;
 };
 
 // The placeholder for anything missing or meaningless.
 class Undefined : public Object {
-public:
+  public:
     Undefined() : Object(PalmtopBytes::Undefined) {}
     Text text() const override { return "<undefined>"; }
     TypeCode typeCode() const override { return TypeCode::Undefined; }
     Value clone() const override { return std::make_unique<Undefined>(); }
 };
 
-inline Value makeUndefined() { return std::make_unique<Undefined>(); }
+inline Value makeUndefined() {
+    return std::make_unique<Undefined>();
+}
 
 } // namespace velk

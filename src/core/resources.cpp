@@ -17,8 +17,12 @@ unsigned long stepBudget = 0;
 unsigned long checksLeft = 0;
 } // namespace
 
-void HeapCharge::use(HeapModel* heap) { activeHeap = heap; }
-HeapModel* HeapCharge::heap() { return activeHeap; }
+void HeapCharge::use(HeapModel* heap) {
+    activeHeap = heap;
+}
+HeapModel* HeapCharge::heap() {
+    return activeHeap;
+}
 
 HeapCharge::HeapCharge(uint32_t bytes) {
     if (bytes == 0 || activeHeap == nullptr) return;
@@ -36,11 +40,19 @@ NestingLevel::NestingLevel() {
     if (executionDepth >= ExecutionLimit) throw StepAbandoned{"Nesting too deep"};
     ++executionDepth;
 }
-NestingLevel::~NestingLevel() { --executionDepth; }
-int NestingLevel::depth() { return executionDepth; }
-void NestingLevel::reset() { executionDepth = 0; }
+NestingLevel::~NestingLevel() {
+    --executionDepth;
+}
+int NestingLevel::depth() {
+    return executionDepth;
+}
+void NestingLevel::reset() {
+    executionDepth = 0;
+}
 
-void Interruption::request() { interruptRequested = 1; }
+void Interruption::request() {
+    interruptRequested = 1;
+}
 
 void Interruption::check() {
     if (stepBudget != 0 && --checksLeft == 0) interruptRequested = 1;
@@ -62,7 +74,11 @@ LiteralLevel::LiteralLevel() {
     if (literalDepth >= NestingLevel::LiteralLimit) throw StepAbandoned{"Nesting too deep"};
     ++literalDepth;
 }
-LiteralLevel::~LiteralLevel() { --literalDepth; }
-void LiteralLevel::reset() { literalDepth = 0; }
+LiteralLevel::~LiteralLevel() {
+    --literalDepth;
+}
+void LiteralLevel::reset() {
+    literalDepth = 0;
+}
 
 } // namespace velk

@@ -33,7 +33,7 @@ constexpr uint32_t DictionaryNode = 8;
 // of every charged object, so the block is taken before anything the object makes in its own
 // construction, and given back after everything it owned.
 class HeapCharge {
-public:
+  public:
     explicit HeapCharge(uint32_t bytes);
     ~HeapCharge();
     HeapCharge(const HeapCharge&) = delete;
@@ -43,14 +43,14 @@ public:
     static void use(HeapModel* heap);
     static HeapModel* heap();
 
-private:
+  private:
     uint32_t address_ = 0;
     uint32_t bytes_ = 0;
 };
 
 // One level of execution (a Vector or a Definition running); too many abandon the step.
 class NestingLevel {
-public:
+  public:
     static constexpr int ExecutionLimit = 10000;
     static constexpr int LiteralLimit = 1000;
 
@@ -61,7 +61,6 @@ public:
 
     static int depth();
     static void reset();
-
 };
 
 // A request from outside the running program to abandon the step that runs: Ctrl-C in the
@@ -69,7 +68,7 @@ public:
 // handler or a front end; the running step notices it where it loops or nests and abandons
 // itself the way the resource limits do.
 class Interruption {
-public:
+  public:
     static void request();
     // Abandons the step ("Interrupted") when a request is pending, and clears it.
     static void check();
@@ -80,7 +79,7 @@ public:
 
 // One level of vector literal being read.
 class LiteralLevel {
-public:
+  public:
     LiteralLevel();
     ~LiteralLevel();
     LiteralLevel(const LiteralLevel&) = delete;

@@ -10,11 +10,10 @@
 
 namespace velk {
 
-template <size_t Capacity>
-class ShortString {
+template <size_t Capacity> class ShortString {
     static_assert(Capacity < 256);
 
-public:
+  public:
     ShortString() = default;
     ShortString(std::string_view text) { assign(text); }
     ShortString(const char* text) : ShortString(std::string_view(text)) {}
@@ -53,7 +52,7 @@ public:
         return a.view() == b.view();
     }
 
-private:
+  private:
     uint8_t length_ = 0;
     char chars_[Capacity];
 };

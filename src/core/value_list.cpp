@@ -43,13 +43,15 @@ void ValueList::freeNode(VectorNode* node) {
 
 ValueList::~ValueList() {
     // Iterative, so that a long list is destroyed without deep recursion.
-    while (count_ > 0) drop();
+    while (count_ > 0)
+        drop();
 }
 
 void ValueList::ensure(int n) {
     if (count_ >= n) return;
     reportEmpty();
-    while (count_ < n) push(makeUndefined());
+    while (count_ < n)
+        push(makeUndefined());
 }
 
 void ValueList::push(Value value) {
@@ -72,7 +74,8 @@ Object& ValueList::nth(int n) {
     n = std::max(n, 1);
     ensure(n);
     VectorNode* node = head_;
-    for (int i = 1; i < n; ++i) node = node->next;
+    for (int i = 1; i < n; ++i)
+        node = node->next;
     return *node->item;
 }
 
@@ -95,10 +98,13 @@ void ValueList::swap() {
 
 void ValueList::dropN(int n) {
     ensure(n);
-    for (int i = 0; i < n; ++i) drop();
+    for (int i = 0; i < n; ++i)
+        drop();
 }
 
-void ValueList::clear() { dropN(count_); }
+void ValueList::clear() {
+    dropN(count_);
+}
 
 ValueList::Contents ValueList::release() {
     Contents contents{count_, head_};
@@ -113,7 +119,8 @@ void ValueList::adopt(Contents contents) {
 }
 
 ValueList::Appender::Appender(ValueList& list) : list_(list), tail_(&list.head_) {
-    while (*tail_) tail_ = &(*tail_)->next;
+    while (*tail_)
+        tail_ = &(*tail_)->next;
 }
 
 void ValueList::Appender::append(Value value) {

@@ -10,8 +10,7 @@ namespace velk {
 
 // One link of a list; it owns its value.
 struct VectorNode {
-    VectorNode(Value value, VectorNode* following)
-        : item(std::move(value)), next(following) {}
+    VectorNode(Value value, VectorNode* following) : item(std::move(value)), next(following) {}
 
     HeapCharge charge{PalmtopBytes::VectorNode}; // first: taken before, given back after item
     Value item;
@@ -19,7 +18,7 @@ struct VectorNode {
 };
 
 class ValueList : public Object {
-public:
+  public:
     ~ValueList() override;
 
     int count() const { return count_; }
@@ -56,19 +55,19 @@ public:
 
     // Builds a list from its first element to its last.
     class Appender {
-    public:
+      public:
         explicit Appender(ValueList& list);
         void append(Value value);
 
-    private:
+      private:
         ValueList& list_;
         VectorNode** tail_;
     };
 
-protected:
+  protected:
     explicit ValueList(uint32_t palmtopBytes) : Object(palmtopBytes) {}
 
-private:
+  private:
     int count_ = 0;
     VectorNode* head_ = nullptr;
 };

@@ -10,7 +10,7 @@ namespace velk {
 class OutputFile;
 
 class Definition {
-public:
+  public:
     // An empty name bound to a fresh Object; every creator then names it and replaces the value.
     Definition();
     virtual ~Definition() = default;
@@ -30,11 +30,11 @@ public:
     void setName(std::string_view name) { name_.assign(name); }
     const Object& boundValue() const { return *boundValue_; }
 
-protected:
+  protected:
     struct Sentinel {};
     explicit Definition(Sentinel);
 
-private:
+  private:
     HeapCharge charge_{PalmtopBytes::Definition};
     Name name_;
     Value boundValue_;
@@ -46,7 +46,7 @@ private:
 
 // Stands for the absence of a word; the last node of the dictionary holds one.
 class NoWord : public Definition {
-public:
+  public:
     NoWord();
     bool isDefined() const override { return false; }
 };

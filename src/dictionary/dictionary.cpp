@@ -47,7 +47,9 @@ Definition& Dictionary::lookup(std::string_view name) const {
     return *node->definition;
 }
 
-void Dictionary::define(std::unique_ptr<Definition> d) { head_->insert(std::move(d)); }
+void Dictionary::define(std::unique_ptr<Definition> d) {
+    head_->insert(std::move(d));
+}
 
 void Dictionary::listNames() const {
     std::string listing;

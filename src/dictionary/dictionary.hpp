@@ -23,7 +23,7 @@ struct DictionaryNode {
 };
 
 class Dictionary {
-public:
+  public:
     // The list "->", NoWord: the built-in word bound to primitive 0.
     Dictionary();
     ~Dictionary();
@@ -38,7 +38,7 @@ public:
     // All definitions but the built-in one as a source file: declarations, then values.
     void saveSource(OutputFile& file) const;
 
-private:
+  private:
     DictionaryNode* head_;
 };
 

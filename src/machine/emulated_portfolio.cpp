@@ -40,7 +40,7 @@ class KeyboardFile : public InputFile {
 
 // A source file that tells the machine which line it is at while it is read.
 class CountedFile : public InputFile {
-public:
+  public:
     CountedFile(EmulatedPortfolio& machine, std::unique_ptr<InputFile> file, std::string name)
         : machine_(machine), file_(std::move(file)) {
         reading_.name = std::move(name);
@@ -60,7 +60,7 @@ public:
         return c;
     }
 
-private:
+  private:
     EmulatedPortfolio& machine_;
     std::unique_ptr<InputFile> file_;
     EmulatedPortfolio::Reading reading_;

@@ -16,9 +16,9 @@
 namespace velk {
 
 struct MachineSettings {
-    bool portfolio = true;          // false: a plain PC without the BIOS extension
+    bool portfolio = true; // false: a plain PC without the BIOS extension
     uint32_t heapBytes = HeapModel::PalmtopSize;
-    std::FILE* trace = nullptr;     // taken over; closed with the machine
+    std::FILE* trace = nullptr; // taken over; closed with the machine
     std::FILE* platformOutput = stdout;
     // When set, every named file lies in this folder, whatever its name says, and no program is
     // run: for fuzzing, where no input may reach the rest of the host.
@@ -26,7 +26,7 @@ struct MachineSettings {
 };
 
 class EmulatedPortfolio : public Machine {
-public:
+  public:
     EmulatedPortfolio(FrontEnd& frontEnd, MachineSettings settings);
 
     bool PortfolioPresent() override { return settings_.portfolio; }
@@ -53,13 +53,12 @@ public:
     // The box over the screen, while it is still to be seen.
     const Box* visibleBox() const { return box_ ? &*box_ : nullptr; }
 
-private:
+  private:
     void showBox(Box box);
     void screenChanged();
     std::string hostName(std::string_view name) const;
     // A trace line is only made when a trace is written.
-    template <typename MakeLine>
-    void record(MakeLine makeLine) {
+    template <typename MakeLine> void record(MakeLine makeLine) {
         if (trace_.enabled()) trace_.line(makeLine());
     }
 
@@ -75,7 +74,7 @@ private:
     bool keySinceBox_ = false;
     int updating_ = 0;
 
-public:
+  public:
     // The source file being read, with the line of the character read last; for the origin of
     // messages.
     struct Reading {
@@ -86,7 +85,7 @@ public:
     const Reading* reading() const { return reading_; }
     void setReading(const Reading* reading) { reading_ = reading; }
 
-private:
+  private:
     const Reading* reading_ = nullptr;
 };
 

@@ -22,7 +22,7 @@ struct Box {
 };
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
 
     // The next key, waiting for it; nothing once the keyboard has ended for good.

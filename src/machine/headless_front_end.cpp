@@ -12,11 +12,11 @@ constexpr int StrictFailure = 1;
 
 // The rest of standard input, read as a source file; the keyboard then is at its end too.
 class StandardInputFile : public InputFile {
-public:
+  public:
     explicit StandardInputFile(DescriptorReader& input) : input_(input) {}
     int next() override { return input_.next(); }
 
-private:
+  private:
     DescriptorReader& input_;
 };
 } // namespace

@@ -10,7 +10,7 @@
 namespace velk {
 
 class HeadlessFrontEnd : public FrontEnd {
-public:
+  public:
     // strict: the first error box ends the program with exit code 1.
     explicit HeadlessFrontEnd(bool strict = false, int input = 0, std::FILE* output = stdout,
                               std::FILE* errors = stderr);
@@ -21,7 +21,7 @@ public:
     std::unique_ptr<InputFile> openStandardInput() override;
     std::unique_ptr<OutputFile> createStandardOutput() override;
 
-private:
+  private:
     bool strict_;
     DescriptorReader input_;
     std::FILE* output_;

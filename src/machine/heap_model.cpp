@@ -46,13 +46,15 @@ void HeapModel::release(uint32_t address, uint32_t bytes) {
 
 uint32_t HeapModel::totalFree() const {
     uint32_t total = size_ - top_;
-    for (const auto& [address, length] : free_) total += length;
+    for (const auto& [address, length] : free_)
+        total += length;
     return total;
 }
 
 uint32_t HeapModel::largestFree() const {
     uint32_t largest = size_ - top_;
-    for (const auto& [address, length] : free_) largest = std::max(largest, length);
+    for (const auto& [address, length] : free_)
+        largest = std::max(largest, length);
     return largest;
 }
 

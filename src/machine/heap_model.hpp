@@ -12,7 +12,7 @@ namespace velk {
 // highest block in use. Freed blocks join their free neighbours, and free space at the top joins
 // the unused top. Only the figures matter; no memory is behind the addresses.
 class HeapModel {
-public:
+  public:
     static constexpr uint32_t PalmtopSize = 7008;
     static constexpr uint32_t Granule = 8;
 
@@ -33,10 +33,10 @@ public:
     uint32_t largestFree() const;
     uint32_t size() const { return size_; }
 
-private:
+  private:
     uint32_t size_;
-    uint32_t top_ = 0;                   // everything from here to size_ is unused
-    std::map<uint32_t, uint32_t> free_;  // free blocks below top_: address -> size
+    uint32_t top_ = 0;                  // everything from here to size_ is unused
+    std::map<uint32_t, uint32_t> free_; // free blocks below top_: address -> size
 };
 
 } // namespace velk

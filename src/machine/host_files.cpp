@@ -32,19 +32,19 @@ int DescriptorReader::next() {
 namespace {
 
 class HostInputFile : public InputFile {
-public:
+  public:
     explicit HostInputFile(int descriptor) : descriptor_(descriptor), reader_(descriptor) {}
     ~HostInputFile() override { ::close(descriptor_); }
     int next() override { return reader_.next(); }
 
-private:
+  private:
     int descriptor_;
     DescriptorReader reader_;
 };
 
 // Written as it goes; write errors are not reported and disturb nothing later.
 class StreamOutputFile : public OutputFile {
-public:
+  public:
     StreamOutputFile(std::FILE* stream, bool owned) : stream_(stream), owned_(owned) {}
     ~StreamOutputFile() override { close(); }
     void write(std::string_view bytes) override {
@@ -59,14 +59,14 @@ public:
         stream_ = nullptr;
     }
 
-private:
+  private:
     std::FILE* stream_;
     bool owned_;
 };
 
 // Written beside the file it replaces, and renamed over it only once complete.
 class ReplacingOutputFile : public OutputFile {
-public:
+  public:
     ReplacingOutputFile(std::FILE* stream, std::string temporary, std::string target)
         : stream_(stream), temporary_(std::move(temporary)), target_(std::move(target)) {}
     // Dropped without close, the text is not complete (the save was abandoned): the old file
@@ -89,7 +89,7 @@ public:
             std::remove(temporary_.c_str());
     }
 
-private:
+  private:
     std::FILE* stream_;
     std::string temporary_;
     std::string target_;

@@ -17,11 +17,11 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
 
 // Reading from a file descriptor that the caller keeps open (standard input).
 class DescriptorReader {
-public:
+  public:
     explicit DescriptorReader(int descriptor) : descriptor_(descriptor) {}
     int next(); // a byte, or InputFile::End
 
-private:
+  private:
     int descriptor_;
     unsigned char buffer_[65536];
     size_t length_ = 0;

@@ -13,7 +13,7 @@ class HeapModel;
 
 // A source file being read: its bytes one at a time, exactly as stored.
 class InputFile {
-public:
+  public:
     virtual ~InputFile() = default;
     static constexpr int End = -1;
     virtual int next() = 0; // a byte 0 to 255, or End
@@ -23,7 +23,7 @@ public:
 // file. A file dropped without close is completed too, except one that replaces an old file only
 // when complete, which is then given up.
 class OutputFile {
-public:
+  public:
     virtual ~OutputFile() = default;
     virtual void write(std::string_view bytes) = 0;
     virtual void close() = 0;
@@ -34,7 +34,7 @@ constexpr int TextVideoMode = 3;
 constexpr int GraphicsVideoMode = 6;
 
 class Machine {
-public:
+  public:
     virtual ~Machine() = default;
 
     // The platform check: is the Portfolio BIOS extension there (interrupt vector 60h set)?
@@ -74,13 +74,13 @@ public:
 };
 
 class ScreenUpdate {
-public:
+  public:
     explicit ScreenUpdate(Machine& machine) : machine_(machine) { machine_.BeginScreenUpdate(); }
     ~ScreenUpdate() { machine_.EndScreenUpdate(); }
     ScreenUpdate(const ScreenUpdate&) = delete;
     ScreenUpdate& operator=(const ScreenUpdate&) = delete;
 
-private:
+  private:
     Machine& machine_;
 };
 

@@ -60,7 +60,8 @@ void ScreenModel::write(uint8_t byte) {
 }
 
 void ScreenModel::write(std::string_view bytes) {
-    for (char c : bytes) write(static_cast<uint8_t>(c));
+    for (char c : bytes)
+        write(static_cast<uint8_t>(c));
 }
 
 void ScreenModel::plotPixel(int colour, int x, int y) {
@@ -81,7 +82,8 @@ std::string ScreenModel::dump() const {
     std::string out;
     if (inGraphicsMode()) {
         for (int y = 0; y < PixelHeight; ++y) {
-            for (int x = 0; x < PixelWidth; ++x) out += pixel(x, y) ? '#' : '.';
+            for (int x = 0; x < PixelWidth; ++x)
+                out += pixel(x, y) ? '#' : '.';
             out += '\n';
         }
         return out;

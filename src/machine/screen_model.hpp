@@ -12,7 +12,7 @@ namespace velk {
 // Text is written as DOS console output to such a screen would be, the cursor moving on and the
 // screen scrolling as the PC BIOS teletype does. Rows and columns count from 1.
 class ScreenModel {
-public:
+  public:
     static constexpr int Columns = 40;
     static constexpr int Rows = 8;
     static constexpr int PixelWidth = 240;
@@ -46,7 +46,7 @@ public:
     // One text row as its bytes.
     std::string rowBytes(int row) const;
 
-private:
+  private:
     static size_t index(int column, int row) {
         return static_cast<size_t>((row - 1) * Columns + (column - 1));
     }

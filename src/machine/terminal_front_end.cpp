@@ -456,7 +456,6 @@ void drawTooSmallNotice(const Layout& layout) {
 
 // ----- Terminals that cannot show the screen -----
 
-
 // A terminal that cannot move its cursor (such as "dumb") would only pile frame upon frame.
 bool canPlaceCursor() {
     char* cursorAddress = tigetstr("cup");
@@ -584,7 +583,9 @@ void TerminalFrontEnd::messageBoxShown(const Box& box) {
     state_->lastError = box.origin.empty() ? box.text : box.origin + ": " + box.text;
 }
 
-void TerminalFrontEnd::setHint(std::string hint) { state_->hint = std::move(hint); }
+void TerminalFrontEnd::setHint(std::string hint) {
+    state_->hint = std::move(hint);
+}
 
 void TerminalFrontEnd::screenChanged(const ScreenModel& screen, const Box* box) {
     if (Clock::now() - state_->lastDraw < FrameInterval) return;

@@ -14,7 +14,7 @@ struct TerminalUnavailable : std::runtime_error {
 };
 
 class TerminalFrontEnd : public FrontEnd {
-public:
+  public:
     // onInterrupt: called (from a signal handler) when Ctrl-C is pressed while a program runs.
     explicit TerminalFrontEnd(void (*onInterrupt)());
     ~TerminalFrontEnd() override;
@@ -29,7 +29,7 @@ public:
     void setHint(std::string hint);
     void resume() override;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

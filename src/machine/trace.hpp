@@ -9,7 +9,7 @@
 namespace velk {
 
 class Trace {
-public:
+  public:
     Trace() = default;
     explicit Trace(std::FILE* file) : file_(file) {}
     Trace(const Trace&) = delete;
@@ -22,11 +22,11 @@ public:
         if (file_) std::fflush(file_);
     }
 
-    static std::string byte(unsigned value);       // two upper-case hex digits
-    static std::string word(unsigned value);       // four, two's complement for negatives
+    static std::string byte(unsigned value);           // two upper-case hex digits
+    static std::string word(unsigned value);           // four, two's complement for negatives
     static std::string buffer(std::string_view bytes); // "45 72 00 00"
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 

@@ -10,7 +10,9 @@ namespace velk {
 namespace {
 
 // The palmtop computes in 16-bit registers: every intermediate result wraps to 16 bits.
-int16_t wrap(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+int16_t wrap(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 
 // Truncating division of the wrapped values; the one quotient that does not fit (-32768 by -1)
 // wraps as well.

@@ -8,12 +8,11 @@
 namespace velk {
 
 PrimitiveTable::PrimitiveTable()
-    : handlers_{Store,        Load,        Clear,      Drop,       Swap,       NextToken,
-                SaveDefinitions, IfElse,   Until,      Words,      Print,      Dup,
-                Key,          Banner,      GraphicsMode, TextScreen, Line,     Plot,
-                At,           Fail,        Call16,     SetDisplay, Call17,     Call2D,
-                PutAt,        Depth,       Exec,       Execute,    StackToVector, EndLoad,
-                OpenOutput,   CloseOutput} {
+    : handlers_{
+          Store, Load,  Clear, Drop,    Swap,          NextToken,  SaveDefinitions, IfElse,
+          Until, Words, Print, Dup,     Key,           Banner,     GraphicsMode,    TextScreen,
+          Line,  Plot,  At,    Fail,    Call16,        SetDisplay, Call17,          Call2D,
+          PutAt, Depth, Exec,  Execute, StackToVector, EndLoad,    OpenOutput,      CloseOutput} {
     for (int n = static_cast<int>(PrimitiveNumber::FirstBinaryOperator);
          n < static_cast<int>(PrimitiveNumber::FirstUnaryOperator); ++n)
         handlers_[static_cast<std::size_t>(n)] = BinaryOperator;

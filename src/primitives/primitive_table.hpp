@@ -50,13 +50,13 @@ constexpr int PrimitiveCount = 53;
 using Handler = void (*)(uint8_t number);
 
 class PrimitiveTable {
-public:
+  public:
     PrimitiveTable();
     // Runs handler n with n as its argument. Every Primitive holds 0 to 52: the reader refuses
     // other numbers, so no check is made here.
     void dispatch(uint8_t n) const { handlers_[n](n); }
 
-private:
+  private:
     std::array<Handler, PrimitiveCount> handlers_;
 };
 

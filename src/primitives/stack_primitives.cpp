@@ -57,13 +57,21 @@ void Store(uint8_t) {
     }
 }
 
-void Clear(uint8_t) { dataStack().clear(); }
+void Clear(uint8_t) {
+    dataStack().clear();
+}
 
-void Drop(uint8_t) { dataStack().drop(); }
+void Drop(uint8_t) {
+    dataStack().drop();
+}
 
-void Swap(uint8_t) { dataStack().swap(); }
+void Swap(uint8_t) {
+    dataStack().swap();
+}
 
-void NextToken(uint8_t) { Step(); }
+void NextToken(uint8_t) {
+    Step();
+}
 
 void IfElse(uint8_t) {
     DataStack& stack = dataStack();
@@ -140,7 +148,8 @@ void PutAt(uint8_t) {
         auto& vector = static_cast<Vector&>(target);
         if (placed && vector.count() >= 1 && index <= vector.count()) {
             VectorNode* node = vector.head();
-            for (int i = 1; i < index; ++i) node = node->next;
+            for (int i = 1; i < index; ++i)
+                node = node->next;
             // The copy is made before the old element goes, so a heap that cannot hold the copy
             // leaves the vector as it was.
             node->item = replacement.clone();

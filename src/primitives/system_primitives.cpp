@@ -31,8 +31,7 @@ struct Point {
 
 // A point is a Vector of exactly two elements, column first.
 bool isPoint(const Object& value) {
-    return value.typeCode() == TypeCode::Vector &&
-           static_cast<const Vector&>(value).count() == 2;
+    return value.typeCode() == TypeCode::Vector && static_cast<const Vector&>(value).count() == 2;
 }
 
 Point pointOf(const Object& value) {
@@ -42,8 +41,7 @@ Point pointOf(const Object& value) {
 
 // Load, SaveDefinitions and OpenOutput: the top value's text names the file, and the name is
 // dropped whether the file could be opened or not.
-template <typename FileOperation>
-void withFileName(FileOperation operation) {
+template <typename FileOperation> void withFileName(FileOperation operation) {
     DataStack& stack = dataStack();
     stack.ensure(1);
     std::string name(stack.top().text().view());
@@ -65,9 +63,13 @@ void OpenOutput(uint8_t) {
     withFileName([](Reader& input, const std::string& name) { input.openOutputFile(name); });
 }
 
-void EndLoad(uint8_t) { reader().endLoading(); }
+void EndLoad(uint8_t) {
+    reader().endLoading();
+}
 
-void CloseOutput(uint8_t) { reader().closeOutputFile(); }
+void CloseOutput(uint8_t) {
+    reader().closeOutputFile();
+}
 
 void Print(uint8_t) {
     DataStack& stack = dataStack();
@@ -85,11 +87,17 @@ void Key(uint8_t) {
     dataStack().push(makeString(std::string_view(&key, 1)));
 }
 
-void Banner(uint8_t) { dataStack().push(makeString(BannerText)); }
+void Banner(uint8_t) {
+    dataStack().push(makeString(BannerText));
+}
 
-void GraphicsMode(uint8_t) { machine().SetVideoMode(GraphicsVideoMode); }
+void GraphicsMode(uint8_t) {
+    machine().SetVideoMode(GraphicsVideoMode);
+}
 
-void TextScreen(uint8_t) { machine().TextMode(); }
+void TextScreen(uint8_t) {
+    machine().TextMode();
+}
 
 void Line(uint8_t) {
     DataStack& stack = dataStack();
@@ -144,7 +152,9 @@ void Call17(uint8_t) {
     stack.drop();
 }
 
-void Call2D(uint8_t) { machine().Service2D(); }
+void Call2D(uint8_t) {
+    machine().Service2D();
+}
 
 void Exec(uint8_t) {
     DataStack& stack = dataStack();

@@ -29,7 +29,8 @@ using CharacterSet = std::array<bool, 256>;
 
 constexpr CharacterSet setOf(std::string_view members) {
     CharacterSet set{};
-    for (char c : members) set[static_cast<uint8_t>(c)] = true;
+    for (char c : members)
+        set[static_cast<uint8_t>(c)] = true;
     return set;
 }
 
@@ -54,7 +55,9 @@ const CharacterSet& terminatorsFor(const Text& token) {
 }
 
 // The token without its delimiters, or without its terminator.
-std::string_view inner(const Text& token) { return token.view().substr(1, token.size() - 2); }
+std::string_view inner(const Text& token) {
+    return token.view().substr(1, token.size() - 2);
+}
 std::string_view withoutLast(const Text& token) {
     return token.view().substr(0, token.size() - 1);
 }
@@ -103,7 +106,8 @@ void Reader::gather() {
     token.clear();
     for (;;) {
         uint8_t c = nextChar();
-        while (Separators[c] && token.empty()) c = nextChar();
+        while (Separators[c] && token.empty())
+            c = nextChar();
         if (c == Backspace) {
             if (token.empty()) {
                 ReportError("No input");

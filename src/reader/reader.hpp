@@ -15,7 +15,7 @@ namespace velk {
 class Vector;
 
 class Reader {
-public:
+  public:
     // Starts loading the file that the first argument names, if there is one.
     explicit Reader(const std::vector<std::string>& arguments);
     ~Reader();
@@ -45,7 +45,7 @@ public:
     bool outputOpen = false;
     std::unique_ptr<OutputFile> outputFile;
 
-private:
+  private:
     void gather();
     void convert();
     void echoCharacter(uint8_t c);

@@ -12,7 +12,7 @@ namespace {
 // ends: when a limit abandons the step, the elements gathered so far are freed and the values
 // set aside are back in place.
 class SetAside {
-public:
+  public:
     explicit SetAside(DataStack& stack) : stack_(stack), saved_(stack.release()) {}
     ~SetAside() {
         stack_.clear();
@@ -21,7 +21,7 @@ public:
     SetAside(const SetAside&) = delete;
     SetAside& operator=(const SetAside&) = delete;
 
-private:
+  private:
     DataStack& stack_;
     ValueList::Contents saved_;
 };

@@ -8,7 +8,9 @@
 
 namespace velk {
 
-Text Number::text() const { return formatNumber(value_); }
+Text Number::text() const {
+    return formatNumber(value_);
+}
 
 Value Number::binary(Op op, const Object& right) const {
     switch (right.typeCode()) {

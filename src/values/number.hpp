@@ -6,7 +6,7 @@
 namespace velk {
 
 class Number : public Object {
-public:
+  public:
     explicit Number(Real value) : Object(PalmtopBytes::Number), value_(value) {}
 
     Text text() const override;
@@ -17,12 +17,14 @@ public:
     Value binary(Op op, const Object& right) const override;
     Value unary(Op op) const override;
 
-private:
+  private:
     Value arithmetic(Op op, Real y) const;
 
     Real value_;
 };
 
-inline Value makeNumber(Real value) { return std::make_unique<Number>(value); }
+inline Value makeNumber(Real value) {
+    return std::make_unique<Number>(value);
+}
 
 } // namespace velk

@@ -8,8 +8,12 @@
 
 namespace velk {
 
-Text Primitive::text() const { return "{" + std::to_string(number_) + "}"; }
+Text Primitive::text() const {
+    return "{" + std::to_string(number_) + "}";
+}
 
-void Primitive::execute() const { primitiveTable().dispatch(number_); }
+void Primitive::execute() const {
+    primitiveTable().dispatch(number_);
+}
 
 } // namespace velk

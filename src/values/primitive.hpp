@@ -6,7 +6,7 @@
 namespace velk {
 
 class Primitive : public Object {
-public:
+  public:
     explicit Primitive(uint8_t number) : Object(PalmtopBytes::Primitive), number_(number) {}
 
     Text text() const override;
@@ -17,7 +17,7 @@ public:
     Value clone() const override { return std::make_unique<Primitive>(number_); }
     uint8_t number() const { return number_; }
 
-private:
+  private:
     uint8_t number_;
 };
 

@@ -33,10 +33,16 @@ Real Real::fromExact(long double exact) {
     return Real(exact < 0 ? -result : result, Exact{});
 }
 
-Real Real::largest() { return Real(static_cast<double>(LargestMagnitude), Exact{}); }
-Real Real::smallest() { return Real(static_cast<double>(SmallestMagnitude), Exact{}); }
+Real Real::largest() {
+    return Real(static_cast<double>(LargestMagnitude), Exact{});
+}
+Real Real::smallest() {
+    return Real(static_cast<double>(SmallestMagnitude), Exact{});
+}
 
-bool Real::isWhole() const { return std::trunc(value_) == value_; }
+bool Real::isWhole() const {
+    return std::trunc(value_) == value_;
+}
 
 bool Real::fitsInt32() const {
     double t = std::trunc(value_);
@@ -70,13 +76,17 @@ Real operator/(Real a, Real b) {
     return Real::fromExact(static_cast<long double>(a.value_) / b.value_);
 }
 
-Real sine(Real x) { return Real::fromExact(std::sin(static_cast<long double>(x.toDouble()))); }
+Real sine(Real x) {
+    return Real::fromExact(std::sin(static_cast<long double>(x.toDouble())));
+}
 Real arcTangent(Real x) {
     return Real::fromExact(std::atan(static_cast<long double>(x.toDouble())));
 }
 Real exponential(Real x) {
     return Real::fromExact(std::exp(static_cast<long double>(x.toDouble())));
 }
-Real naturalLog(Real x) { return Real::fromExact(std::log(static_cast<long double>(x.toDouble()))); }
+Real naturalLog(Real x) {
+    return Real::fromExact(std::log(static_cast<long double>(x.toDouble())));
+}
 
 } // namespace velk

@@ -10,7 +10,7 @@ namespace velk {
 // Every operation works on the exact (long double) result and rounds it back with fromExact, so
 // the figures are those of the 6-byte format and not of the host's doubles.
 class Real {
-public:
+  public:
     constexpr Real() = default;
     constexpr Real(int32_t whole) : value_(whole) {}
 
@@ -44,7 +44,7 @@ public:
     friend bool operator<(Real a, Real b) { return a.value_ < b.value_; }
     friend bool operator<=(Real a, Real b) { return a.value_ <= b.value_; }
 
-private:
+  private:
     struct Exact {};
     constexpr Real(double v, Exact) : value_(v) {}
     double value_ = 0.0;

@@ -21,8 +21,7 @@ int positionOf(std::string_view text, std::string_view part) {
 std::string removeAll(std::string_view text, std::string_view part) {
     std::string result(text);
     if (part.empty()) return result;
-    for (size_t found = result.find(part); found != std::string::npos;
-         found = result.find(part))
+    for (size_t found = result.find(part); found != std::string::npos; found = result.find(part))
         result.erase(found, part.size());
     return result;
 }
@@ -45,8 +44,12 @@ constexpr size_t LongestLiteral = 38;
 
 } // namespace
 
-Value MakeTrue() { return makeString("true"); }
-Value MakeFalse() { return makeString("false"); }
+Value MakeTrue() {
+    return makeString("true");
+}
+Value MakeFalse() {
+    return makeString("false");
+}
 
 Text String::displayText() const {
     Text shown;
@@ -56,7 +59,9 @@ Text String::displayText() const {
     return shown;
 }
 
-Real String::realValue() const { return parseNumber(text_.view()).value; }
+Real String::realValue() const {
+    return parseNumber(text_.view()).value;
+}
 
 void String::writeSource(OutputFile& file, std::string_view) const {
     // The source form must read back as one literal that ends where it should: a literal holds

@@ -6,7 +6,7 @@
 namespace velk {
 
 class String : public Object {
-public:
+  public:
     explicit String(std::string_view text) : Object(PalmtopBytes::String), text_(text) {}
 
     Text displayText() const override;
@@ -24,7 +24,7 @@ public:
     // Overwrites the characters from position (counted from 1) on, when they all fit.
     bool overwrite(int position, std::string_view replacement);
 
-private:
+  private:
     Value withText(Op op, const Object& right) const;
 
     Text text_;
@@ -32,7 +32,11 @@ private:
 
 Value MakeTrue();
 Value MakeFalse();
-inline Value makeBoolean(bool truth) { return truth ? MakeTrue() : MakeFalse(); }
-inline Value makeString(std::string_view text) { return std::make_unique<String>(text); }
+inline Value makeBoolean(bool truth) {
+    return truth ? MakeTrue() : MakeFalse();
+}
+inline Value makeString(std::string_view text) {
+    return std::make_unique<String>(text);
+}
 
 } // namespace velk

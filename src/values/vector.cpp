@@ -97,7 +97,9 @@ std::unique_ptr<Vector> Vector::cloneVector() const {
     return copy;
 }
 
-Value Vector::clone() const { return cloneVector(); }
+Value Vector::clone() const {
+    return cloneVector();
+}
 
 Value Vector::binary(Op op, const Object& right) const {
     NestingLevel level;
@@ -165,6 +167,8 @@ Value Vector::unary(Op op) const {
     }
 }
 
-void Vector::reportEmpty() const { ReportError("Vector is empty"); }
+void Vector::reportEmpty() const {
+    ReportError("Vector is empty");
+}
 
 } // namespace velk

@@ -6,7 +6,7 @@
 namespace velk {
 
 class Vector : public ValueList {
-public:
+  public:
     Vector() : ValueList(PalmtopBytes::Vector) {}
 
     // The one-line form, at most 39 characters; elements that do not fit are marked by dots.
@@ -23,11 +23,11 @@ public:
     Value unary(Op op) const override;
     void reportEmpty() const override;
 
-protected:
+  protected:
     struct Uncharged {};
     explicit Vector(Uncharged) : ValueList(0) {}
 
-private:
+  private:
     std::unique_ptr<Vector> cloneVector() const;
     Value withScalar(Op op, const Object& scalar) const;
     Value withVector(Op op, const Vector& other) const;

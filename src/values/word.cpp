@@ -5,11 +5,17 @@
 
 namespace velk {
 
-Text Word::text() const { return definition_->name().view(); }
+Text Word::text() const {
+    return definition_->name().view();
+}
 
-Value Word::value() const { return definition_->boundValue().clone(); }
+Value Word::value() const {
+    return definition_->boundValue().clone();
+}
 
-void Word::execute() const { definition_->execute(); }
+void Word::execute() const {
+    definition_->execute();
+}
 
 Text WordRef::displayText() const {
     Text shown("'");

@@ -10,7 +10,7 @@ class Definition;
 // A Word runs its definition when it is met; it refers to the definition, not to its value,
 // so it follows every later redefinition. It never owns the definition.
 class Word : public Object {
-public:
+  public:
     explicit Word(Definition& definition) : Object(PalmtopBytes::Word), definition_(&definition) {}
 
     Text text() const override;
@@ -21,13 +21,13 @@ public:
     Value clone() const override { return std::make_unique<Word>(*definition_); }
     Definition& definition() const { return *definition_; }
 
-private:
+  private:
     Definition* definition_;
 };
 
 // A WordRef is pushed like data when met, and runs its word only when executed.
 class WordRef : public Word {
-public:
+  public:
     explicit WordRef(Definition& definition) : Word(definition) {}
 
     Text displayText() const override;

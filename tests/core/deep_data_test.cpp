@@ -10,7 +10,8 @@ namespace {
 // A vector nested `depth` levels deep, made by moving the stack into a vector again and again.
 std::string nestedVector(int depth) {
     std::string script = "{28} \"tv\" -> {11} \"dup\" -> {3} \"drop\" -> {10} \"print\" -> 1 ";
-    for (int i = 0; i < depth; ++i) script += "tv ";
+    for (int i = 0; i < depth; ++i)
+        script += "tv ";
     return script;
 }
 

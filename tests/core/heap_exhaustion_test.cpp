@@ -82,7 +82,8 @@ TEST(HeapExhaustion, AVectorLiteralThatRunsOutPutsTheSetAsideStackBack) {
 
 TEST(HeapExhaustion, LoadingGoesOnAfterTheStepThatRanOut) {
     std::string source;
-    for (int i = 0; i < 80; ++i) source += "[ " + std::to_string(i) + " ] \"w" + std::to_string(i) + "\" -> ";
+    for (int i = 0; i < 80; ++i)
+        source += "[ " + std::to_string(i) + " ] \"w" + std::to_string(i) + "\" -> ";
     source += "42\r\n";
     ScratchFile file(source);
     TestMachine m({.heap = 2000, .arguments = {file.path()}});

@@ -74,13 +74,12 @@ TEST(Examples, TheGraphicsDemoDrawsAndWaitsForAKey) {
 }
 
 TEST(Examples, SavedWordsLoadBackInAFreshSession) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("velk-examples-" + std::to_string(::getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velk-examples-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     BinaryRun save = runVelk({Source + "/examples/save-load.vlk"}, "", folder.string());
     EXPECT_EQ(save.standardError, "");
-    BinaryRun load =
-        runVelk({"--screen", (folder / "velk-words.vlk").string()}, "3 fourth note\r");
+    BinaryRun load = runVelk({"--screen", (folder / "velk-words.vlk").string()}, "3 fourth note\r");
     EXPECT_EQ(load.standardError, "");
     EXPECT_EQ(shownValues(load.standardOutput),
               (std::vector<std::string>{"81", "\"a saved string\""}));

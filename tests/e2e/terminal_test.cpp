@@ -18,14 +18,15 @@ std::string shell(const std::string& command) {
     if (!pipe) return out;
     std::array<char, 4096> buffer{};
     size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), got);
     ::pclose(pipe);
     return out;
 }
 
 // One tmux server of its own per test, so that tests run side by side.
 class Terminal {
-public:
+  public:
     explicit Terminal(const std::string& arguments)
         : socket_("velk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)) {
         shell(tmux() + " new-session -d -x 130 -y 30 'TERM=xterm-256color " VELK_BINARY " " +
@@ -48,7 +49,7 @@ public:
         return false;
     }
 
-private:
+  private:
     std::string tmux() const { return "tmux -L " + socket_; }
     static inline int counter_ = 0;
     std::string socket_;

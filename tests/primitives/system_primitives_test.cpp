@@ -10,10 +10,11 @@
 namespace velk::testing {
 namespace {
 
-const std::string Names = "{16} \"line\" -> {17} \"plot\" -> {18} \"at\" -> {20} \"call16\" -> "
-                          "{22} \"call17\" -> {23} \"call2d\" -> {12} \"key\" -> {13} \"banner\" -> "
-                          "{14} \"graphics\" -> {15} \"text\" -> {21} \"display\" -> "
-                          "{26} \"exec\" -> {3} \"drop\" -> ";
+const std::string Names =
+    "{16} \"line\" -> {17} \"plot\" -> {18} \"at\" -> {20} \"call16\" -> "
+    "{22} \"call17\" -> {23} \"call2d\" -> {12} \"key\" -> {13} \"banner\" -> "
+    "{14} \"graphics\" -> {15} \"text\" -> {21} \"display\" -> "
+    "{26} \"exec\" -> {3} \"drop\" -> ";
 
 // The trace lines of the given service ("AH=0C" for pixels) after the names were typed.
 std::vector<std::string> traced(const std::string& script, const std::string& service) {
@@ -42,12 +43,9 @@ TEST(Line, PlotsFromThePointPushedLast) {
         std::string pushedFirst, pushedLast, points;
     };
     const Case cases[] = {
-        {"[ 10 3 ]", "[ 0 0 ]",
-         "(0,0)(1,0)(2,0)(3,0)(4,1)(5,1)(6,1)(7,2)(8,2)(9,2)(10,3)"},
-        {"[ 0 0 ]", "[ 10 3 ]",
-         "(10,3)(9,3)(8,3)(7,3)(6,2)(5,2)(4,2)(3,1)(2,1)(1,1)(0,0)"},
-        {"[ 3 10 ]", "[ 0 0 ]",
-         "(0,0)(0,1)(0,2)(0,3)(1,4)(1,5)(1,6)(2,7)(2,8)(2,9)(3,10)"},
+        {"[ 10 3 ]", "[ 0 0 ]", "(0,0)(1,0)(2,0)(3,0)(4,1)(5,1)(6,1)(7,2)(8,2)(9,2)(10,3)"},
+        {"[ 0 0 ]", "[ 10 3 ]", "(10,3)(9,3)(8,3)(7,3)(6,2)(5,2)(4,2)(3,1)(2,1)(1,1)(0,0)"},
+        {"[ 3 10 ]", "[ 0 0 ]", "(0,0)(0,1)(0,2)(0,3)(1,4)(1,5)(1,6)(2,7)(2,8)(2,9)(3,10)"},
         {"[ 5 2 ]", "[ 5 5 ]", "(5,5)(5,4)(5,3)(5,2)"},
         {"[ 3 3 ]", "[ 0 0 ]", "(0,0)(1,1)(2,2)(3,3)"},
         {"[ 7 7 ]", "[ 7 7 ]", "(7,7)"},
@@ -63,7 +61,7 @@ TEST(Line, ThePixelLineCarriesColourAndRegisters) {
 }
 
 TEST(GraphicsPrimitives, NeedTwoElementVectors) {
-    const std::string cases[] = {"1 [ 1 2 3 ] plot", "1 5 plot", "[ 1 ] at", "7 at",
+    const std::string cases[] = {"1 [ 1 2 3 ] plot",         "1 5 plot",        "[ 1 ] at", "7 at",
                                  "1 [ 1 2 ] [ 1 2 3 ] line", "1 [ 1 2 ] 5 line"};
     for (const std::string& script : cases) {
         TestMachine m({.trace = true});
@@ -79,8 +77,7 @@ TEST(GraphicsPrimitives, PlotAndAtPassTheirIntegerArguments) {
               std::vector<std::string>{"INT 10h AH=0C AL=01 BH=00 CX=0002 DX=FFFE"});
     std::vector<std::string> moves = traced("[ 65537 3 ] at", "AH=02");
     EXPECT_EQ(moves.back().substr(0, 30), "INT 10h AH=02 BH=00 DH=06 DL=0");
-    EXPECT_NE(std::find(moves.begin(), moves.end(), "INT 10h AH=02 BH=00 DH=02 DL=00"),
-              moves.end())
+    EXPECT_NE(std::find(moves.begin(), moves.end(), "INT 10h AH=02 BH=00 DH=02 DL=00"), moves.end())
         << "65537 is 1 in 16 bits";
 }
 
@@ -99,18 +96,19 @@ TEST(PortfolioServices, PassWhatTheyAreGiven) {
     EXPECT_EQ(traced("1e10 -1 call16", "INT 61h"),
               std::vector<std::string>{"INT 61h AX=16EE BX=0001 CX=FFFF DX=FFFF"})
         << "beyond 32 bits the argument saturates before its low 16 bits are taken";
-    EXPECT_EQ(traced("\"ab\" call17 \"\" call17 call2d", "INT 61h"),
-              (std::vector<std::string>{"INT 61h AH=17 CX=0002 DS:SI=61 62 00 00",
-                                        "INT 61h AH=17 CX=0000 DS:SI=00 00",
-                                        "INT 61h AH=2D DX=0000"}));
+    EXPECT_EQ(
+        traced("\"ab\" call17 \"\" call17 call2d", "INT 61h"),
+        (std::vector<std::string>{"INT 61h AH=17 CX=0002 DS:SI=61 62 00 00",
+                                  "INT 61h AH=17 CX=0000 DS:SI=00 00", "INT 61h AH=2D DX=0000"}));
 }
 
 TEST(PortfolioServices, MessageBoxBufferEndsWithTwoNuls) {
-    std::vector<std::string> boxes = traced("{19} \"fail\" -> \"" + std::string(38, 'x') + "\" fail",
-                                            "AH=14");
+    std::vector<std::string> boxes =
+        traced("{19} \"fail\" -> \"" + std::string(38, 'x') + "\" fail", "AH=14");
     ASSERT_EQ(boxes.size(), 1u);
     std::string expected = "INT 60h AH=14 DX=0205 DS:SI=45 72 72 6F 72 3A 20";
-    for (int i = 0; i < 33; ++i) expected += " 78";
+    for (int i = 0; i < 33; ++i)
+        expected += " 78";
     EXPECT_EQ(boxes[0], expected + " 00 00");
 }
 

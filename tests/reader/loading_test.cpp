@@ -11,7 +11,9 @@ namespace {
 const std::string Names = "{1} \"load\" -> {6} \"save\" -> {10} \"print\" -> {29} \"endload\" -> "
                           "{30} \"open\" -> {31} \"close\" -> {11} \"dup\" -> {34} \"times\" -> ";
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 TEST(SaveDefinitions, WritesDeclarationsThenValuesByteForByte) {
     ScratchFile saved;

@@ -19,24 +19,24 @@ namespace velk::testing {
 namespace {
 
 class StringInputFile : public InputFile {
-public:
+  public:
     explicit StringInputFile(ScriptedFrontEnd& keyboard) : keyboard_(keyboard) {}
     int next() override {
         if (keyboard_.nextKeyAt >= keyboard_.keys.size()) return End;
         return static_cast<uint8_t>(keyboard_.keys[keyboard_.nextKeyAt++]);
     }
 
-private:
+  private:
     ScriptedFrontEnd& keyboard_;
 };
 
 class StringOutputFile : public OutputFile {
-public:
+  public:
     explicit StringOutputFile(std::string& out) : out_(out) {}
     void write(std::string_view bytes) override { out_ += bytes; }
     void close() override {}
 
-private:
+  private:
     std::string& out_;
 };
 
@@ -96,11 +96,14 @@ std::string TestMachine::stack() const {
     for (const VectorNode* node = interpreter_->dataStack().head(); node; node = node->next)
         texts.insert(texts.begin(), node->item->displayText().str());
     std::string joined;
-    for (const std::string& text : texts) joined += (joined.empty() ? "" : " ") + text;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " ") + text;
     return joined;
 }
 
-int TestMachine::depth() const { return interpreter_->dataStack().count(); }
+int TestMachine::depth() const {
+    return interpreter_->dataStack().count();
+}
 
 std::vector<std::string> TestMachine::takeMessages() {
     std::vector<std::string> taken = std::move(frontEnd_.messages);
@@ -108,7 +111,9 @@ std::vector<std::string> TestMachine::takeMessages() {
     return taken;
 }
 
-std::string TestMachine::screenRow(int row) const { return screen().rowBytes(row); }
+std::string TestMachine::screenRow(int row) const {
+    return screen().rowBytes(row);
+}
 
 std::string TestMachine::trace() {
     std::string contents;
@@ -118,7 +123,8 @@ std::string TestMachine::trace() {
     std::rewind(traceFile_);
     char buffer[4096];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, traceFile_)) > 0) contents.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, traceFile_)) > 0)
+        contents.append(buffer, got);
     return contents;
 }
 
@@ -136,9 +142,13 @@ ScratchFile::ScratchFile(const std::string& contents, bool create) {
     if (!create) ::unlink(path_.c_str());
 }
 
-ScratchFile::~ScratchFile() { ::unlink(path_.c_str()); }
+ScratchFile::~ScratchFile() {
+    ::unlink(path_.c_str());
+}
 
-std::string ScratchFile::contents() const { return readWhole(path_); }
+std::string ScratchFile::contents() const {
+    return readWhole(path_);
+}
 
 BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,
                   const std::string& workingDirectory) {
@@ -146,7 +156,8 @@ BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& 
     std::vector<std::string> args = {VELK_BINARY};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& argument : args) argv.push_back(argument.data());
+    for (std::string& argument : args)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

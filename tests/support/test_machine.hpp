@@ -13,7 +13,7 @@
 namespace velk::testing {
 
 class ScriptedFrontEnd : public FrontEnd {
-public:
+  public:
     std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override;
     void messageBoxShown(const Box& box) override { messages.push_back(box.text); }
     void screenChanged(const ScreenModel&, const Box*) override {}
@@ -33,7 +33,7 @@ struct MachineOptions {
 };
 
 class TestMachine {
-public:
+  public:
     explicit TestMachine(MachineOptions options = {});
     ~TestMachine();
 
@@ -56,7 +56,7 @@ public:
     Interpreter& interpreter() { return *interpreter_; }
     EmulatedPortfolio& machine() { return *machine_; }
 
-private:
+  private:
     ScriptedFrontEnd frontEnd_;
     std::FILE* traceFile_ = nullptr;
     std::unique_ptr<EmulatedPortfolio> machine_;
@@ -66,13 +66,13 @@ private:
 
 // A scratch file for one test, removed afterwards.
 class ScratchFile {
-public:
+  public:
     explicit ScratchFile(const std::string& contents = "", bool create = true);
     ~ScratchFile();
     const std::string& path() const { return path_; }
     std::string contents() const;
 
-private:
+  private:
     std::string path_;
 };
 
