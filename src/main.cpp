@@ -49,7 +49,9 @@ int runInterpreter(const Options& options) {
     velk::MachineSettings settings;
     settings.portfolio = options.machine == "portfolio";
     settings.heapBytes = options.heap;
-    if (!options.trace.empty()) {
+    // On a machine without the BIOS extension the interpreter refuses to start before it calls
+    // any traced service, and writes nothing but its message: no trace file is made.
+    if (!options.trace.empty() && settings.portfolio) {
         settings.trace = std::fopen(options.trace.c_str(), "w");
         if (!settings.trace) return badCommandLine("cannot write the trace file " + options.trace);
     }
