@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/object_pool.hpp"
 #include "core/resources.hpp"
 #include "core/short_string.hpp"
 #include "values/real.hpp"
@@ -64,7 +65,7 @@ using Value = std::unique_ptr<class Object>;
 // Every value answers this protocol. Operations that yield a value always yield a new one that
 // the caller owns; binary and unary never yield an operand or anything that refers to one, since
 // the operator primitives destroy the operands right after the call.
-class Object {
+class Object : public Pooled {
   public:
     Object() : Object(PalmtopBytes::Object) {}
     virtual ~Object() = default;

@@ -9,7 +9,7 @@
 namespace velk {
 
 // One link of a list; it owns its value.
-struct VectorNode {
+struct VectorNode : Pooled {
     VectorNode(Value value, VectorNode* following) : item(std::move(value)), next(following) {}
 
     HeapCharge charge{PalmtopBytes::VectorNode}; // first: taken before, given back after item

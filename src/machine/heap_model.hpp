@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <vector>
 
 namespace velk {
 
@@ -11,12 +11,22 @@ namespace velk {
 // the first free block from the lowest address that is large enough, else the space above the
 // highest block in use. Freed blocks join their free neighbours, and free space at the top joins
 // the unused top. Only the figures matter; no memory is behind the addresses.
+//
+// The heap is kept as one bit per 8-byte granule, in 64-bit words. A free block is a maximal run
+// of free granules, so the first block large enough is the leftmost run that long. A small heap
+// (the palmtop's has 14 words) is simply searched word by word. A large one has a tree above its
+// words that knows for every range its longest free run and the free runs at its two ends: the
+// tree finds the leftmost run in one descent and gives both figures at its root, so every
+// operation costs the height of the tree, however fragmented the heap, up to a gigabyte.
 class HeapModel {
-  public:
+public:
     static constexpr uint32_t PalmtopSize = 7008;
     static constexpr uint32_t Granule = 8;
 
-    explicit HeapModel(uint32_t size = PalmtopSize) : size_(size) {}
+    // A heap of more than this many words of granules is searched through the tree.
+    static constexpr size_t SmallHeapWords = 64;
+
+    explicit HeapModel(uint32_t size = PalmtopSize, size_t smallHeapWords = SmallHeapWords);
     HeapModel(const HeapModel&) = delete;
     HeapModel& operator=(const HeapModel&) = delete;
 
@@ -29,14 +39,35 @@ class HeapModel {
     // Frees the block at `address` that allocate gave for `bytes`.
     void release(uint32_t address, uint32_t bytes);
 
-    uint32_t totalFree() const;
+    uint32_t totalFree() const { return freeGranules_ * Granule + partial_; }
     uint32_t largestFree() const;
     uint32_t size() const { return size_; }
 
-  private:
+private:
+    // Free runs of a range of granules, counted in granules.
+    struct Runs {
+        uint32_t length = 0; // granules in the range
+        uint32_t head = 0;   // free run at the range's low end
+        uint32_t tail = 0;   // free run at its high end
+        uint32_t longest = 0;
+        friend bool operator==(const Runs&, const Runs&) = default;
+    };
+    static Runs join(const Runs& low, const Runs& high);
+    Runs wordRuns(size_t word) const;
+    void mark(uint32_t first, uint32_t count, bool free);
+    void update(size_t word);
+    uint32_t leftmostRun(uint32_t count) const;
+    std::optional<uint32_t> firstRunBySearch(uint32_t count) const;
+    Runs allRunsBySearch() const;
+
     uint32_t size_;
-    uint32_t top_ = 0;                  // everything from here to size_ is unused
-    std::map<uint32_t, uint32_t> free_; // free blocks below top_: address -> size
+    uint32_t granules_;
+    uint32_t partial_; // bytes above the last whole granule, free but never large enough
+    uint32_t freeGranules_;
+    std::vector<uint64_t> words_; // bit set: granule free
+    bool searched_;               // a small heap: no tree
+    size_t leaves_ = 0;           // leaf count of the tree, a power of two
+    std::vector<Runs> tree_;      // node i has children 2i and 2i + 1; leaves from leaves_
 };
 
 } // namespace velk

@@ -2,6 +2,8 @@
 #include "values/real.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace velk {
@@ -16,6 +18,17 @@ constexpr long double SmallestMagnitude = 0x1p-128L;
 } // namespace
 
 Real Real::fromExact(long double exact) {
+    // Most results (sums of whole numbers, say) are Reals already: a double that holds the value
+    // exactly, with no more than 40 significant bits, within the range.
+    auto quick = static_cast<double>(exact);
+    if (quick == exact && std::fabs(quick) >= static_cast<double>(SmallestMagnitude) &&
+        std::fabs(quick) <= static_cast<double>(LargestMagnitude)) {
+        uint64_t bits;
+        std::memcpy(&bits, &quick, sizeof bits);
+        constexpr uint64_t BeyondSignificand = (uint64_t{1} << (52 - (SignificandBits - 1))) - 1;
+        if ((bits & BeyondSignificand) == 0) return Real(quick, Exact{});
+    }
+    if (quick == 0.0 && exact == 0) return Real();
     if (std::isnan(exact)) return Real();
     long double magnitude = std::fabs(exact);
     if (magnitude < SmallestMagnitude) return Real();

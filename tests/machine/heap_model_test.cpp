@@ -1,6 +1,10 @@
 // The heap model: first fit, joining of free blocks, both figures, exhaustion.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "machine/heap_model.hpp"
 
 namespace velk {
@@ -53,6 +57,94 @@ TEST(HeapModel, ExhaustionLeavesTheHeapAsItWas) {
     EXPECT_FALSE(heap.allocate(48));
     EXPECT_EQ(heap.totalFree(), free);
     EXPECT_TRUE(heap.allocate(free)) << "a request that fits the rest is still met";
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+// The heap as the palmtop's run time describes it, block by block: the model must give the same
+// addresses and figures for any sequence of requests and frees.
+class BlockListHeap {
+public:
+    explicit BlockListHeap(uint32_t size) : size_(size) {}
+    std::optional<uint32_t> allocate(uint32_t bytes) {
+        uint32_t need = HeapModel::rounded(bytes);
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if (it->second < need) continue;
+            uint32_t address = it->first;
+            uint32_t rest = it->second - need;
+            free_.erase(it);
+            if (rest) free_[address + need] = rest;
+            return address;
+        }
+        if (size_ - top_ < need) return std::nullopt;
+        top_ += need;
+        return top_ - need;
+    }
+    void release(uint32_t address, uint32_t bytes) {
+        free_[address] = HeapModel::rounded(bytes);
+        for (auto it = free_.begin(); std::next(it) != free_.end();) {
+            auto next = std::next(it);
+            if (it->first + it->second == next->first) {
+                it->second += next->second;
+                free_.erase(next);
+            } else {
+                ++it;
+            }
+        }
+        auto last = std::prev(free_.end());
+        if (last->first + last->second == top_) {
+            top_ = last->first;
+            free_.erase(last);
+        }
+    }
+    uint32_t totalFree() const {
+        uint32_t total = size_ - top_;
+        for (const auto& block : free_) total += block.second;
+        return total;
+    }
+    uint32_t largestFree() const {
+        uint32_t largest = size_ - top_;
+        for (const auto& block : free_) largest = std::max(largest, block.second);
+        return largest;
+    }
+
+private:
+    uint32_t size_;
+    uint32_t top_ = 0;
+    std::map<uint32_t, uint32_t> free_;
+};
+
+TEST(HeapModel, AgreesWithTheBlockByBlockDescription) {
+    // Small heaps are searched word by word, large ones through a tree: both are checked at
+    // every size, with the tree forced on the small ones.
+    for (auto [size, smallHeapWords] : {std::pair{2000u, 64u}, {2001u, 64u}, {7008u, 64u},
+                                        {2001u, 0u}, {7008u, 0u}, {100000u, 64u}}) {
+        HeapModel model(size, smallHeapWords);
+        BlockListHeap reference(size);
+        std::vector<std::pair<uint32_t, uint32_t>> live;
+        uint32_t seed = size;
+        auto random = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+        const uint32_t sizes[] = {2, 8, 10, 16, 43, 48, 200, 700};
+        for (int i = 0; i < 20000; ++i) {
+            if (live.empty() || random() % 3 != 0) {
+                uint32_t bytes = sizes[random() % 8];
+                std::optional<uint32_t> mine = model.allocate(bytes);
+                ASSERT_EQ(mine, reference.allocate(bytes)) << "size " << size << " step " << i;
+                if (mine) live.emplace_back(*mine, bytes);
+            } else {
+                size_t which = random() % live.size();
+                model.release(live[which].first, live[which].second);
+                reference.release(live[which].first, live[which].second);
+                live.erase(live.begin() + static_cast<long>(which));
+            }
+            ASSERT_EQ(model.totalFree(), reference.totalFree()) << "step " << i;
+            ASSERT_EQ(model.largestFree(), reference.largestFree()) << "step " << i;
+        }
+    }
 }
 
 } // namespace
