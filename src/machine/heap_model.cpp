@@ -71,6 +71,7 @@ void HeapModel::update(size_t word) {
 }
 
 void HeapModel::mark(uint32_t first, uint32_t count, bool free) {
+    if (free) lowestFreeWord_ = std::min<size_t>(lowestFreeWord_, first / WordBits);
     uint32_t end = first + count;
     for (uint32_t granule = first; granule < end;) {
         size_t word = granule / WordBits;
@@ -126,7 +127,8 @@ std::optional<uint32_t> HeapModel::firstRunBySearch(uint32_t count) const {
         }
         return std::nullopt;
     }
-    for (size_t word = 0; word < words_.size(); ++word) {
+    while (lowestFreeWord_ < words_.size() && words_[lowestFreeWord_] == 0) ++lowestFreeWord_;
+    for (size_t word = lowestFreeWord_; word < words_.size(); ++word) {
         uint64_t bits = words_[word];
         if (bits == 0) continue;
         uint64_t next = word + 1 < words_.size() ? words_[word + 1] : 0;

@@ -66,6 +66,7 @@ private:
     uint32_t freeGranules_;
     std::vector<uint64_t> words_; // bit set: granule free
     bool searched_;               // a small heap: no tree
+    mutable size_t lowestFreeWord_ = 0; // no free granule below this word
     size_t leaves_ = 0;           // leaf count of the tree, a power of two
     std::vector<Runs> tree_;      // node i has children 2i and 2i + 1; leaves from leaves_
 };

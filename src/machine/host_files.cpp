@@ -121,6 +121,8 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
     struct stat status {};
     bool exists = ::stat(path.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) return nullptr;
+    // A file that may not be written is not replaced either, though the folder would allow it.
+    if (exists && ::access(path.c_str(), W_OK) != 0) return nullptr;
     // Devices and pipes cannot be replaced; they are written directly.
     if (replaceWhenComplete && (!exists || S_ISREG(status.st_mode))) {
         std::string temporary = path + ".velk-XXXXXX";

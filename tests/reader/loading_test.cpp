@@ -1,6 +1,9 @@
 // Loading source files, saving definitions, and the output file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "reader/reader.hpp"
 #include "support/test_machine.hpp"
 
@@ -220,6 +223,22 @@ TEST(OutputFile, AFailedSaveKeepsTheOldFile) {
     m.type(Names + "\"/nonexistent/dir/f\" save \"/tmp\" save\r");
     EXPECT_EQ(m.messages(),
               (std::vector<std::string>{"Error: No such file", "Error: No such file"}));
+}
+
+} // namespace
+} // namespace velk::testing
+
+namespace velk::testing {
+namespace {
+
+TEST(SaveDefinitions, AReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    ScratchFile saved("old");
+    ::chmod(saved.path().c_str(), 0444);
+    TestMachine m;
+    m.type(Names + "\"" + saved.path() + "\" save\r");
+    EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: No such file"});
+    EXPECT_EQ(saved.contents(), "old");
 }
 
 } // namespace
