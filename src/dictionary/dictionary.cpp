@@ -24,7 +24,7 @@ void DictionaryNode::insert(std::unique_ptr<Definition> d) {
     definition = std::move(d);
 }
 
-Dictionary::Dictionary() : head_(new DictionaryNode()) {
+Dictionary::Dictionary() : head_(new DictionaryNode()), sentinel_(head_->definition.get()) {
     auto store = std::make_unique<Definition>();
     store->setName("->");
     store->replaceValue(std::make_unique<Primitive>(StorePrimitive));
@@ -41,14 +41,14 @@ Dictionary::~Dictionary() {
 
 Definition& Dictionary::lookup(std::string_view name) const {
     Name wanted(name);
-    DictionaryNode* node = head_;
-    while (node->definition->name() != wanted && node->definition->isDefined())
-        node = node->next;
-    return *node->definition;
+    auto found = index_.find(wanted.view());
+    return found != index_.end() ? *found->second : *sentinel_;
 }
 
 void Dictionary::define(std::unique_ptr<Definition> d) {
+    Definition& defined = *d;
     head_->insert(std::move(d));
+    index_.emplace(defined.name().str(), &defined);
 }
 
 void Dictionary::listNames() const {
