@@ -1,4 +1,5 @@
-// HeapModel: first fit and joining of free blocks over a bitmap of granules and a tree of runs.
+// HeapModel: first fit and joining of free blocks, with the unused top apart and the free
+// blocks below it as runs of bits.
 #include "machine/heap_model.hpp"
 
 #include <algorithm>
@@ -21,13 +22,17 @@ uint32_t longestRun(uint64_t bits) {
     }
     return longest;
 }
+
+uint64_t bitsBetween(uint32_t low, uint32_t high) { // bits low to high - 1 of a word
+    uint64_t upTo = high == WordBits ? ~uint64_t{0} : (uint64_t{1} << high) - 1;
+    return upTo & ~((uint64_t{1} << low) - 1);
+}
 } // namespace
 
 HeapModel::HeapModel(uint32_t size, size_t smallHeapWords)
-    : size_(size), granules_(size / Granule), partial_(size % Granule), freeGranules_(granules_) {
+    : size_(size), granules_(size / Granule), partial_(size % Granule) {
     size_t words = (granules_ + WordBits - 1) / WordBits;
-    words_.assign(words, ~uint64_t{0});
-    if (granules_ % WordBits != 0) words_.back() = (uint64_t{1} << (granules_ % WordBits)) - 1;
+    words_.assign(words + 1, 0); // one word more, so that a search may look past the last
     searched_ = words <= smallHeapWords;
     if (searched_) return;
     leaves_ = std::bit_ceil(std::max<size_t>(words, 1));
@@ -47,7 +52,8 @@ HeapModel::Runs HeapModel::join(const Runs& low, const Runs& high) {
 }
 
 HeapModel::Runs HeapModel::wordRuns(size_t word) const {
-    uint32_t length = std::min<uint32_t>(WordBits, granules_ - static_cast<uint32_t>(word) * WordBits);
+    uint32_t length =
+        std::min<uint32_t>(WordBits, granules_ - static_cast<uint32_t>(word) * WordBits);
     uint64_t bits = words_[word];
     Runs runs;
     runs.length = length;
@@ -71,18 +77,16 @@ void HeapModel::update(size_t word) {
 }
 
 void HeapModel::mark(uint32_t first, uint32_t count, bool free) {
-    if (free) lowestFreeWord_ = std::min<size_t>(lowestFreeWord_, first / WordBits);
+    if (free) lowestHoleWord_ = std::min<size_t>(lowestHoleWord_, first / WordBits);
     uint32_t end = first + count;
     for (uint32_t granule = first; granule < end;) {
         size_t word = granule / WordBits;
         uint32_t low = granule % WordBits;
         uint32_t high = std::min(WordBits, low + (end - granule));
-        uint64_t bits = (high == WordBits ? ~uint64_t{0} : (uint64_t{1} << high) - 1) &
-                        ~((uint64_t{1} << low) - 1);
         if (free)
-            words_[word] |= bits;
+            words_[word] |= bitsBetween(low, high);
         else
-            words_[word] &= ~bits;
+            words_[word] &= ~bitsBetween(low, high);
         update(word);
         granule += high - low;
     }
@@ -91,7 +95,7 @@ void HeapModel::mark(uint32_t first, uint32_t count, bool free) {
 // The first granule of the leftmost free run of at least count granules; the root says there
 // is one. A run within one half lies in it; one across the middle starts with the lower half's
 // free tail.
-uint32_t HeapModel::leftmostRun(uint32_t count) const {
+uint32_t HeapModel::leftmostRunInTree(uint32_t count) const {
     size_t node = 1;
     uint32_t start = 0;
     while (node < leaves_) {
@@ -112,26 +116,24 @@ uint32_t HeapModel::leftmostRun(uint32_t count) const {
     return start + static_cast<uint32_t>(std::countr_zero(starts));
 }
 
-// The leftmost free run of at least count granules, word by word: the starts of runs within a
-// word and into the next one are the bits that stay set when the word is and-ed with itself
-// moved down by 1 to count - 1 places, the next word's low bits moving in from above.
+// The leftmost run word by word: the starts of runs within a word and into the next one are the
+// bits that stay set when the word is and-ed with itself moved down by 1 to count - 1 places,
+// the next word's low bits moving in from above.
 std::optional<uint32_t> HeapModel::firstRunBySearch(uint32_t count) const {
+    size_t lastWord = top_ / WordBits; // holes lie below the top
+    while (lowestHoleWord_ <= lastWord && words_[lowestHoleWord_] == 0) ++lowestHoleWord_;
     if (count > WordBits) {
-        Runs all = allRunsBySearch();
-        if (all.longest < count) return std::nullopt;
         uint32_t run = 0;
-        for (uint32_t granule = 0; granule < granules_; ++granule) {
-            bool free = (words_[granule / WordBits] >> (granule % WordBits)) & 1;
-            run = free ? run + 1 : 0;
+        for (uint32_t granule = 0; granule < top_; ++granule) {
+            run = isFree(granule) ? run + 1 : 0;
             if (run == count) return granule + 1 - count;
         }
         return std::nullopt;
     }
-    while (lowestFreeWord_ < words_.size() && words_[lowestFreeWord_] == 0) ++lowestFreeWord_;
-    for (size_t word = lowestFreeWord_; word < words_.size(); ++word) {
+    for (size_t word = lowestHoleWord_; word <= lastWord; ++word) {
         uint64_t bits = words_[word];
         if (bits == 0) continue;
-        uint64_t next = word + 1 < words_.size() ? words_[word + 1] : 0;
+        uint64_t next = words_[word + 1];
         uint64_t starts = bits;
         for (uint32_t shift = 1; shift < count && starts; ++shift)
             starts &= (bits >> shift) | (next << (WordBits - shift));
@@ -140,38 +142,70 @@ std::optional<uint32_t> HeapModel::firstRunBySearch(uint32_t count) const {
     return std::nullopt;
 }
 
-HeapModel::Runs HeapModel::allRunsBySearch() const {
-    Runs all;
-    for (size_t word = 0; word < words_.size(); ++word) all = join(all, wordRuns(word));
-    return all;
+std::optional<uint32_t> HeapModel::firstHole(uint32_t count) const {
+    if (holeGranules_ < count) return std::nullopt;
+    if (searched_) return firstRunBySearch(count);
+    if (tree_[1].longest < count) return std::nullopt;
+    return leftmostRunInTree(count);
 }
 
 std::optional<uint32_t> HeapModel::allocate(uint32_t bytes) {
     uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
-    uint32_t first;
-    if (searched_) {
-        std::optional<uint32_t> found = firstRunBySearch(count);
-        if (!found) return std::nullopt;
-        first = *found;
-    } else {
-        if (tree_[1].longest < count) return std::nullopt;
-        first = leftmostRun(count);
+    if (std::optional<uint32_t> hole = firstHole(count)) {
+        mark(*hole, count, false);
+        holeGranules_ -= count;
+        return *hole * Granule;
     }
-    mark(first, count, false);
-    freeGranules_ -= count;
-    return first * Granule;
+    if (granules_ - top_ < count) return std::nullopt;
+    top_ += count;
+    return (top_ - count) * Granule;
 }
 
 void HeapModel::release(uint32_t address, uint32_t bytes) {
+    uint32_t first = address / Granule;
     uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
-    mark(address / Granule, count, true);
-    freeGranules_ += count;
+    if (first + count != top_) {
+        mark(first, count, true);
+        holeGranules_ += count;
+        return;
+    }
+    // The top grows down over the block, and over the free block just below it.
+    top_ = first;
+    uint32_t hole = 0;
+    while (top_ > 0 && isFree(top_ - 1)) {
+        uint32_t word = (top_ - 1) / WordBits;
+        uint32_t below = (top_ - 1) % WordBits + 1; // bits of this word under the top
+        uint64_t bits = words_[word] << (WordBits - below);
+        auto run = std::min<uint32_t>(static_cast<uint32_t>(std::countl_one(bits)), below);
+        top_ -= run;
+        hole += run;
+    }
+    if (hole > 0) {
+        mark(top_, hole, false);
+        holeGranules_ -= hole;
+    }
+}
+
+uint32_t HeapModel::longestHole() const {
+    if (!searched_) return tree_[1].longest;
+    uint32_t longest = 0;
+    uint32_t run = 0;
+    size_t lastWord = top_ / WordBits;
+    for (size_t word = 0; word <= lastWord && word < words_.size(); ++word) {
+        uint64_t bits = words_[word];
+        if (bits == ~uint64_t{0}) {
+            run += WordBits;
+            continue;
+        }
+        longest = std::max({longest, run + static_cast<uint32_t>(std::countr_one(bits)),
+                            longestRun(bits)});
+        run = static_cast<uint32_t>(std::countl_one(bits));
+    }
+    return std::max(longest, run);
 }
 
 uint32_t HeapModel::largestFree() const {
-    // The free run at the end is the unused top, which has the odd bytes above it too.
-    Runs all = searched_ ? allRunsBySearch() : tree_[1];
-    return std::max(all.longest * Granule, all.tail * Granule + partial_);
+    return std::max(longestHole() * Granule, (granules_ - top_) * Granule + partial_);
 }
 
 } // namespace velk

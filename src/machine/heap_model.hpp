@@ -12,19 +12,19 @@ namespace velk {
 // highest block in use. Freed blocks join their free neighbours, and free space at the top joins
 // the unused top. Only the figures matter; no memory is behind the addresses.
 //
-// The heap is kept as one bit per 8-byte granule, in 64-bit words. A free block is a maximal run
-// of free granules, so the first block large enough is the leftmost run that long. A small heap
-// (the palmtop's has 14 words) is simply searched word by word. A large one has a tree above its
-// words that knows for every range its longest free run and the free runs at its two ends: the
-// tree finds the leftmost run in one descent and gives both figures at its root, so every
-// operation costs the height of the tree, however fragmented the heap, up to a gigabyte.
+// The unused top is one number, where it begins: most blocks are taken from it and given back
+// to it, which costs nothing more. The free blocks below it are runs of set bits, one bit per
+// 8-byte granule, in 64-bit words; the first block large enough is the leftmost run that long.
+// A small heap (the palmtop's has 14 words) is searched word by word. A large one has a tree
+// above its words that knows for every range its longest free run and the free runs at its two
+// ends: the tree finds the leftmost run in one descent, so every request costs the height of the
+// tree, however fragmented the heap, up to a gigabyte.
 class HeapModel {
 public:
     static constexpr uint32_t PalmtopSize = 7008;
     static constexpr uint32_t Granule = 8;
-
     // A heap of more than this many words of granules is searched through the tree.
-    static constexpr size_t SmallHeapWords = 64;
+    static constexpr size_t SmallHeapWords = 512;
 
     explicit HeapModel(uint32_t size = PalmtopSize, size_t smallHeapWords = SmallHeapWords);
     HeapModel(const HeapModel&) = delete;
@@ -39,7 +39,7 @@ public:
     // Frees the block at `address` that allocate gave for `bytes`.
     void release(uint32_t address, uint32_t bytes);
 
-    uint32_t totalFree() const { return freeGranules_ * Granule + partial_; }
+    uint32_t totalFree() const { return (holeGranules_ + granules_ - top_) * Granule + partial_; }
     uint32_t largestFree() const;
     uint32_t size() const { return size_; }
 
@@ -56,19 +56,22 @@ private:
     Runs wordRuns(size_t word) const;
     void mark(uint32_t first, uint32_t count, bool free);
     void update(size_t word);
-    uint32_t leftmostRun(uint32_t count) const;
+    std::optional<uint32_t> firstHole(uint32_t count) const;
+    uint32_t leftmostRunInTree(uint32_t count) const;
     std::optional<uint32_t> firstRunBySearch(uint32_t count) const;
-    Runs allRunsBySearch() const;
+    uint32_t longestHole() const;
+    bool isFree(uint32_t granule) const { return (words_[granule / 64] >> (granule % 64)) & 1; }
 
     uint32_t size_;
     uint32_t granules_;
-    uint32_t partial_; // bytes above the last whole granule, free but never large enough
-    uint32_t freeGranules_;
-    std::vector<uint64_t> words_; // bit set: granule free
-    bool searched_;               // a small heap: no tree
-    mutable size_t lowestFreeWord_ = 0; // no free granule below this word
-    size_t leaves_ = 0;           // leaf count of the tree, a power of two
-    std::vector<Runs> tree_;      // node i has children 2i and 2i + 1; leaves from leaves_
+    uint32_t partial_;          // bytes above the last whole granule, free but never large enough
+    uint32_t top_ = 0;          // first granule of the unused top
+    uint32_t holeGranules_ = 0; // free granules below the top
+    std::vector<uint64_t> words_; // bit set: granule of a free block below the top
+    bool searched_;             // a small heap, searched without the tree
+    mutable size_t lowestHoleWord_ = 0; // no hole below this word
+    size_t leaves_ = 0;         // leaf count of the tree, a power of two
+    std::vector<Runs> tree_;    // node i has children 2i and 2i + 1; leaves from leaves_
 };
 
 } // namespace velk

@@ -122,7 +122,8 @@ TEST(HeapModel, AgreesWithTheBlockByBlockDescription) {
     // Small heaps are searched word by word, large ones through a tree: both are checked at
     // every size, with the tree forced on the small ones.
     for (auto [size, smallHeapWords] : {std::pair{2000u, 64u}, {2001u, 64u}, {7008u, 64u},
-                                        {2001u, 0u}, {7008u, 0u}, {100000u, 64u}}) {
+                                        {2001u, 0u}, {7008u, 0u}, {100000u, 64u},
+                                        {1048576u, 512u}}) {
         HeapModel model(size, smallHeapWords);
         BlockListHeap reference(size);
         std::vector<std::pair<uint32_t, uint32_t>> live;
