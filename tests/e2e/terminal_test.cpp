@@ -29,7 +29,9 @@ class Terminal {
   public:
     explicit Terminal(const std::string& arguments)
         : socket_("velk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)) {
-        shell(tmux() + " new-session -d -x 130 -y 30 'TERM=xterm-256color " VELK_BINARY " " +
+        shell(tmux() +
+              " new-session -d -x 130 -y 30 'LANG=C.UTF-8 LC_ALL=C.UTF-8 "
+              "TERM=xterm-256color " VELK_BINARY " " +
               arguments + "; echo EXITED $?; sleep 30'");
     }
     ~Terminal() { shell(tmux() + " kill-server 2>/dev/null"); }
@@ -50,7 +52,8 @@ class Terminal {
     }
 
   private:
-    std::string tmux() const { return "tmux -L " + socket_; }
+    // Whatever the environment, the terminal speaks UTF-8, as a user's would.
+    std::string tmux() const { return "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -L " + socket_; }
     static inline int counter_ = 0;
     std::string socket_;
 };
