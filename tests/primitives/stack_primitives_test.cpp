@@ -22,13 +22,6 @@ const std::string Prelude = "{2} \"clear\" -> {3} \"drop\" -> {4} \"swap\" -> {5
 
 const std::string Underflow = "Stack Underflow";
 
-std::vector<std::string> boxes(const std::vector<std::string>& messages) {
-    std::vector<std::string> shown;
-    for (const std::string& message : messages)
-        shown.push_back("Error: " + message);
-    return shown;
-}
-
 struct Picture {
     const char* name;
     std::string script; // typed after the prelude, then Enter
@@ -47,7 +40,7 @@ TEST_P(StackPicture, LeavesStackAndMessages) {
     TestMachine m;
     m.type(Prelude + picture.script + "\r");
     EXPECT_EQ(m.stack(), picture.stack);
-    EXPECT_EQ(m.messages(), boxes(picture.messages));
+    EXPECT_EQ(m.messages(), errorBoxes(picture.messages));
 }
 
 const std::vector<Picture> Pictures = {
@@ -171,7 +164,7 @@ TEST(Store, ThroughWordRefToMissingDefinition) {
     m.type("6\r");
     m.interpreter().dataStack().push(std::make_unique<WordRef>(missing));
     m.type("->\r");
-    EXPECT_EQ(m.messages(), boxes({"ghost doesn't exist"}));
+    EXPECT_EQ(m.messages(), errorBoxes({"ghost doesn't exist"}));
     EXPECT_EQ(m.stack(), "6 'ghost'");
 }
 

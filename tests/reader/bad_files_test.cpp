@@ -45,13 +45,6 @@ std::string bytes(int first, int last) {
     }
 }
 
-std::vector<std::string> boxes(const std::vector<std::string>& messages) {
-    std::vector<std::string> shown;
-    for (const std::string& message : messages)
-        shown.push_back("Error: " + message);
-    return shown;
-}
-
 std::string contentsOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream contents;
@@ -119,7 +112,7 @@ TEST(BadSourceFiles, LoadToTheEndAndLeaveTheKeyboardWorking) {
         TestMachine m({.arguments = {file.path()}});
         EXPECT_EQ(m.type(c.keys), 0);
         EXPECT_EQ(m.stack(), c.stack);
-        EXPECT_EQ(m.messages(), boxes(c.messages));
+        EXPECT_EQ(m.messages(), errorBoxes(c.messages));
     }
 }
 
@@ -203,7 +196,7 @@ TEST(BadFileNames, FailQuietlyOrAsNoSuchFileAndKeepWhatWasSaved) {
         ASSERT_NE(saved.find("'kept' ->"), std::string::npos);
 
         EXPECT_EQ(m.type(c.keys + " " + quoted(output.path()) + " open 7 print close 8\r"), 0);
-        EXPECT_EQ(m.messages(), boxes(c.messages));
+        EXPECT_EQ(m.messages(), errorBoxes(c.messages));
         EXPECT_EQ(m.stack(), "8");
         EXPECT_EQ(output.contents(), "7 ");
         EXPECT_EQ(contentsOf(kept), saved);
@@ -217,7 +210,7 @@ TEST(BadFileNames, AnUnreadableFileIsNoSuchFile) {
     ASSERT_EQ(::chmod(file.path().c_str(), 0), 0);
     TestMachine m({.arguments = {file.path()}});
     EXPECT_EQ(m.type(Names + quoted(file.path()) + " load 7\r"), 0);
-    EXPECT_EQ(m.messages(), boxes({"No such file", "No such file"}));
+    EXPECT_EQ(m.messages(), errorBoxes({"No such file", "No such file"}));
     EXPECT_EQ(m.stack(), "7");
 }
 

@@ -19,13 +19,6 @@ std::string stackRow(const std::string& text) {
     return std::string(39 - text.size(), ' ') + text + " ";
 }
 
-std::vector<std::string> boxes(const std::vector<std::string>& messages) {
-    std::vector<std::string> shown;
-    for (const std::string& message : messages)
-        shown.push_back("Error: " + message);
-    return shown;
-}
-
 struct Script {
     const char* name;
     std::string keys;
@@ -44,7 +37,7 @@ TEST_P(Typed, LeavesStackAndMessages) {
     TestMachine m;
     EXPECT_EQ(m.type(script.keys), 0);
     EXPECT_EQ(m.stack(), script.stack);
-    EXPECT_EQ(m.messages(), boxes(script.messages));
+    EXPECT_EQ(m.messages(), errorBoxes(script.messages));
 }
 
 std::string quoted(const std::string& text) {
@@ -181,7 +174,7 @@ TEST_P(Loaded, ThenTheKeyboard) {
     TestMachine m({.arguments = {file.path()}});
     EXPECT_EQ(m.type(load.keys), 0);
     EXPECT_EQ(m.stack(), load.stack);
-    EXPECT_EQ(m.messages(), boxes(load.messages));
+    EXPECT_EQ(m.messages(), errorBoxes(load.messages));
 }
 
 const std::vector<Load> Loads = {

@@ -128,6 +128,12 @@ std::string TestMachine::trace() {
     return contents;
 }
 
+std::vector<std::string> errorBoxes(const std::vector<std::string>& messages) {
+    std::vector<std::string> shown;
+    for (const std::string& message : messages) shown.push_back("Error: " + message);
+    return shown;
+}
+
 ScratchFile::ScratchFile(const std::string& contents, bool create) {
     char name[] = "/tmp/velk-test-XXXXXX";
     int descriptor = ::mkstemp(name);

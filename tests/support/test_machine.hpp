@@ -64,6 +64,9 @@ class TestMachine {
     bool started_ = false;
 };
 
+// The message boxes that these messages give: each after "Error: ".
+std::vector<std::string> errorBoxes(const std::vector<std::string>& messages);
+
 // A scratch file for one test, removed afterwards.
 class ScratchFile {
   public:

@@ -286,13 +286,6 @@ Shape shapeOf(const Object& value) {
     return shape;
 }
 
-std::vector<std::string> boxes(const std::vector<std::string>& messages) {
-    std::vector<std::string> shown;
-    for (const std::string& message : messages)
-        shown.push_back("Error: " + message);
-    return shown;
-}
-
 TEST(OperatorMatrix, EveryCodeOverEveryPairOfTypes) {
     TestMachine m;
     m.type("5 \"x\" -> ");
@@ -312,7 +305,7 @@ TEST(OperatorMatrix, EveryCodeOverEveryPairOfTypes) {
         m.interpreter().primitiveTable().dispatch(static_cast<uint8_t>(op));
         ASSERT_EQ(stack.count(), 1);
         EXPECT_EQ(typesOf(shapeOf(stack.top())), typesOf(expected.result));
-        EXPECT_EQ(m.takeMessages(), boxes(expected.messages));
+        EXPECT_EQ(m.takeMessages(), errorBoxes(expected.messages));
         stack.clear();
         EXPECT_EQ(m.freeMemory(), free);
         EXPECT_EQ(m.largestFree(), largest);
