@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::create_directories(velk::fuzzing::scratchFolder());
     FuzzedDataProvider input(data, size);
     std::string script = ScriptWriter(input).script();
+    // To see what a finding typed: VELK_FUZZ_SHOW=1 fuzz_definitions FINDING
     if (std::getenv("VELK_FUZZ_SHOW")) std::fprintf(stderr, "%s\n", script.c_str());
     velk::fuzzing::Outcome first = runKeys(script);
     // A dictionary too large for the palmtop's heap is not a dictionary to compare.
