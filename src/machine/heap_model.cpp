@@ -78,6 +78,18 @@ void HeapModel::update(size_t word) {
 
 void HeapModel::mark(uint32_t first, uint32_t count, bool free) {
     if (free) lowestHoleWord_ = std::min<size_t>(lowestHoleWord_, first / WordBits);
+    uint32_t offset = first % WordBits;
+    if (offset + count <= WordBits) {
+        // Within one word, as every block of a value or node is unless it crosses a word.
+        size_t word = first / WordBits;
+        uint64_t bits = bitsBetween(offset, offset + count);
+        if (free)
+            words_[word] |= bits;
+        else
+            words_[word] &= ~bits;
+        update(word);
+        return;
+    }
     uint32_t end = first + count;
     for (uint32_t granule = first; granule < end;) {
         size_t word = granule / WordBits;
