@@ -76,14 +76,15 @@ int runInterpreter(const Options& options) {
         return interpreter.run();
     });
     frontEnd.reset(); // the terminal is given back before anything more is written
-    if (options.screen && !terminal && code != 237) {
+    bool refused = code == velk::Interpreter::PlatformRefused;
+    if (options.screen && !terminal && !refused) {
         std::string dump = machine.screen().dump();
         std::fwrite(dump.data(), 1, dump.size(), stdout);
     }
-    // A refused start (237) writes nothing anywhere. The picture is a by-product of the run, so
+    // A refused start writes nothing anywhere. The picture is a by-product of the run, so
     // failing to write it does not change the exit code.
     std::string reason;
-    if (!options.png.empty() && code != 237 &&
+    if (!options.png.empty() && !refused &&
         !velk::writeScreenPng(machine.screen(), options.png, reason))
         std::cerr << "velk: cannot write the PNG image " << options.png << ": " << reason << "\n";
     std::fflush(stdout);

@@ -17,7 +17,6 @@ namespace velk {
 
 namespace {
 Interpreter* running = nullptr;
-constexpr int PlatformFailure = 237;
 constexpr int DisplayWidth = 40;
 constexpr int MemoryRow = 8;
 constexpr int InputRow = 7;
@@ -49,7 +48,7 @@ Interpreter& Interpreter::current() {
 void Interpreter::StartUp() {
     if (!machine_.PortfolioPresent()) {
         machine_.WritePlatformMessage("\aThis VELK version runs on the Atari Portfolio ONLY\n");
-        throw ProgramExit{PlatformFailure};
+        throw ProgramExit{PlatformRefused};
     }
     dataStack_ = std::make_unique<DataStack>();
     dictionary_ = std::make_unique<Dictionary>();

@@ -30,8 +30,11 @@ class Interpreter {
     // Steps until the program ends; returns its exit code.
     int runSteps();
 
+    // The exit code of a machine without the Portfolio BIOS extension.
+    static constexpr int PlatformRefused = 237;
+
     // The platform check, then the data stack, the dictionary, the primitive table and the
-    // reader. Ends the program (ProgramExit 237) when the check fails.
+    // reader. Ends the program (ProgramExit PlatformRefused) when the check fails.
     void StartUp();
     // One step, with the host's limits caught: a step abandoned for a limit reports it and the
     // interpreter goes on with the next token.

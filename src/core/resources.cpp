@@ -1,7 +1,6 @@
 // The heap charge of objects and the nesting limits.
 #include "core/resources.hpp"
 
-#include <atomic>
 #include <csignal>
 
 #include "machine/heap_model.hpp"

@@ -53,6 +53,16 @@ class EmulatedPortfolio : public Machine {
     // The box over the screen, while it is still to be seen.
     const Box* visibleBox() const { return box_ ? &*box_ : nullptr; }
 
+    // The source file being read, with the line of the character read last; for the origin of
+    // messages.
+    struct Reading {
+        std::string name;
+        int line = 1;
+        bool atLineEnd = false;
+    };
+    const Reading* reading() const { return reading_; }
+    void setReading(const Reading* reading) { reading_ = reading; }
+
   private:
     void showBox(Box box);
     void screenChanged();
@@ -73,19 +83,6 @@ class EmulatedPortfolio : public Machine {
     bool clearedSinceBox_ = false;
     bool keySinceBox_ = false;
     int updating_ = 0;
-
-  public:
-    // The source file being read, with the line of the character read last; for the origin of
-    // messages.
-    struct Reading {
-        std::string name;
-        int line = 1;
-        bool atLineEnd = false;
-    };
-    const Reading* reading() const { return reading_; }
-    void setReading(const Reading* reading) { reading_ = reading; }
-
-  private:
     const Reading* reading_ = nullptr;
 };
 

@@ -8,7 +8,7 @@
 namespace velk {
 
 namespace {
-constexpr uint32_t WordBits = 64;
+constexpr uint32_t WordBits = HeapModel::WordBits;
 
 // The longest run of set bits in a word, run by run (a word holds few).
 uint32_t longestRun(uint64_t bits) {
@@ -37,7 +37,8 @@ HeapModel::HeapModel(uint32_t size, size_t smallHeapWords)
     if (searched_) return;
     leaves_ = std::bit_ceil(std::max<size_t>(words, 1));
     tree_.assign(2 * leaves_, Runs{});
-    for (size_t word = 0; word < words; ++word) tree_[leaves_ + word] = wordRuns(word);
+    for (size_t word = 0; word < words; ++word)
+        tree_[leaves_ + word] = wordRuns(word);
     for (size_t node = leaves_ - 1; node >= 1; --node)
         tree_[node] = join(tree_[2 * node], tree_[2 * node + 1]);
 }
@@ -124,7 +125,8 @@ uint32_t HeapModel::leftmostRunInTree(uint32_t count) const {
     }
     uint64_t bits = words_[node - leaves_];
     uint64_t starts = bits;
-    for (uint32_t i = 1; i < count; ++i) starts &= bits >> i;
+    for (uint32_t i = 1; i < count; ++i)
+        starts &= bits >> i;
     return start + static_cast<uint32_t>(std::countr_zero(starts));
 }
 
@@ -133,7 +135,8 @@ uint32_t HeapModel::leftmostRunInTree(uint32_t count) const {
 // the next word's low bits moving in from above.
 std::optional<uint32_t> HeapModel::firstRunBySearch(uint32_t count) const {
     size_t lastWord = top_ / WordBits; // holes lie below the top
-    while (lowestHoleWord_ <= lastWord && words_[lowestHoleWord_] == 0) ++lowestHoleWord_;
+    while (lowestHoleWord_ <= lastWord && words_[lowestHoleWord_] == 0)
+        ++lowestHoleWord_;
     if (count > WordBits) {
         uint32_t run = 0;
         for (uint32_t granule = 0; granule < top_; ++granule) {
@@ -209,8 +212,8 @@ uint32_t HeapModel::longestHole() const {
             run += WordBits;
             continue;
         }
-        longest = std::max({longest, run + static_cast<uint32_t>(std::countr_one(bits)),
-                            longestRun(bits)});
+        longest = std::max(
+            {longest, run + static_cast<uint32_t>(std::countr_one(bits)), longestRun(bits)});
         run = static_cast<uint32_t>(std::countl_one(bits));
     }
     return std::max(longest, run);

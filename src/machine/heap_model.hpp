@@ -20,9 +20,11 @@ namespace velk {
 // ends: the tree finds the leftmost run in one descent, so every request costs the height of the
 // tree, however fragmented the heap, up to a gigabyte.
 class HeapModel {
-public:
+  public:
     static constexpr uint32_t PalmtopSize = 7008;
     static constexpr uint32_t Granule = 8;
+    // Granules per word of the bitmap.
+    static constexpr uint32_t WordBits = 64;
     // A heap of more than this many words of granules is searched through the tree.
     static constexpr size_t SmallHeapWords = 512;
 
@@ -43,7 +45,7 @@ public:
     uint32_t largestFree() const;
     uint32_t size() const { return size_; }
 
-private:
+  private:
     // Free runs of a range of granules, counted in granules.
     struct Runs {
         uint32_t length = 0; // granules in the range
@@ -60,18 +62,20 @@ private:
     uint32_t leftmostRunInTree(uint32_t count) const;
     std::optional<uint32_t> firstRunBySearch(uint32_t count) const;
     uint32_t longestHole() const;
-    bool isFree(uint32_t granule) const { return (words_[granule / 64] >> (granule % 64)) & 1; }
+    bool isFree(uint32_t granule) const {
+        return (words_[granule / WordBits] >> (granule % WordBits)) & 1;
+    }
 
     uint32_t size_;
     uint32_t granules_;
-    uint32_t partial_;          // bytes above the last whole granule, free but never large enough
-    uint32_t top_ = 0;          // first granule of the unused top
-    uint32_t holeGranules_ = 0; // free granules below the top
+    uint32_t partial_;            // bytes above the last whole granule, free but never large enough
+    uint32_t top_ = 0;            // first granule of the unused top
+    uint32_t holeGranules_ = 0;   // free granules below the top
     std::vector<uint64_t> words_; // bit set: granule of a free block below the top
-    bool searched_;             // a small heap, searched without the tree
+    bool searched_;               // a small heap, searched without the tree
     mutable size_t lowestHoleWord_ = 0; // no hole below this word
-    size_t leaves_ = 0;         // leaf count of the tree, a power of two
-    std::vector<Runs> tree_;    // node i has children 2i and 2i + 1; leaves from leaves_
+    size_t leaves_ = 0;                 // leaf count of the tree, a power of two
+    std::vector<Runs> tree_;            // node i has children 2i and 2i + 1; leaves from leaves_
 };
 
 } // namespace velk
