@@ -23,6 +23,14 @@ HeapModel* HeapCharge::heap() {
     return activeHeap;
 }
 
+void HeapCharge::loopBegins() {
+    if (activeHeap != nullptr) activeHeap->loopBegins();
+}
+
+void HeapCharge::roundBegins() {
+    if (activeHeap != nullptr) activeHeap->checkpoint();
+}
+
 HeapCharge::HeapCharge(uint32_t bytes) {
     if (bytes == 0 || activeHeap == nullptr) return;
     auto address = activeHeap->allocate(bytes);

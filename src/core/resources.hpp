@@ -42,6 +42,9 @@ class HeapCharge {
     // The heap that new objects are charged to; none for objects made outside an interpreter.
     static void use(HeapModel* heap);
     static HeapModel* heap();
+    // A loop and each of its rounds, where the heap may find that it repeats itself.
+    static void loopBegins();
+    static void roundBegins();
 
   private:
     uint32_t address_ = 0;

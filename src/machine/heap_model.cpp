@@ -1,226 +1,162 @@
-// HeapModel: first fit and joining of free blocks, with the unused top apart and the free
-// blocks below it as runs of bits.
+// HeapModel: the journal of the rounds of a loop, the search for a cycle in it, and the replay.
 #include "machine/heap_model.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
 
 namespace velk {
 
-namespace {
-constexpr uint32_t WordBits = HeapModel::WordBits;
-
-// The longest run of set bits in a word, run by run (a word holds few).
-uint32_t longestRun(uint64_t bits) {
-    uint32_t longest = 0;
-    while (bits) {
-        bits >>= std::countr_zero(bits);
-        auto run = static_cast<uint32_t>(std::countr_one(bits));
-        longest = std::max(longest, run);
-        if (run == WordBits) break;
-        bits >>= run;
-    }
-    return longest;
-}
-
-uint64_t bitsBetween(uint32_t low, uint32_t high) { // bits low to high - 1 of a word
-    uint64_t upTo = high == WordBits ? ~uint64_t{0} : (uint64_t{1} << high) - 1;
-    return upTo & ~((uint64_t{1} << low) - 1);
-}
-} // namespace
-
 HeapModel::HeapModel(uint32_t size, size_t smallHeapWords)
-    : size_(size), granules_(size / Granule), partial_(size % Granule) {
-    size_t words = (granules_ + WordBits - 1) / WordBits;
-    words_.assign(words + 1, 0); // one word more, so that a search may look past the last
-    searched_ = words <= smallHeapWords;
-    if (searched_) return;
-    leaves_ = std::bit_ceil(std::max<size_t>(words, 1));
-    tree_.assign(2 * leaves_, Runs{});
-    for (size_t word = 0; word < words; ++word)
-        tree_[leaves_ + word] = wordRuns(word);
-    for (size_t node = leaves_ - 1; node >= 1; --node)
-        tree_[node] = join(tree_[2 * node], tree_[2 * node + 1]);
+    : model_(size, smallHeapWords)
+#ifdef VELK_VERIFY_HEAP
+      ,
+      shadow_(size, smallHeapWords)
+#endif
+{
 }
 
-HeapModel::Runs HeapModel::join(const Runs& low, const Runs& high) {
-    Runs joined;
-    joined.length = low.length + high.length;
-    joined.head = low.head == low.length ? low.length + high.head : low.head;
-    joined.tail = high.tail == high.length ? high.length + low.tail : high.tail;
-    joined.longest = std::max({low.longest, high.longest, low.tail + high.head});
-    return joined;
+#ifdef VELK_VERIFY_HEAP
+void HeapModel::verify(std::optional<uint32_t> expected, std::optional<uint32_t> given) {
+    if (expected == given) return;
+    std::fprintf(stderr, "heap model: a replayed request differs from first fit\n");
+    std::abort();
+}
+#endif
+
+std::optional<uint32_t> HeapModel::allocateInModel(uint32_t bytes, uint32_t count) {
+    std::optional<uint32_t> address = model_.allocate(bytes);
+#ifdef VELK_VERIFY_HEAP
+    verify(shadow_.allocate(bytes), address);
+#endif
+    // A request that fails changes nothing, and abandons the round anyway.
+    if (watching_ && address) record(*address / Granule, count, true);
+    return address;
 }
 
-HeapModel::Runs HeapModel::wordRuns(size_t word) const {
-    uint32_t length =
-        std::min<uint32_t>(WordBits, granules_ - static_cast<uint32_t>(word) * WordBits);
-    uint64_t bits = words_[word];
-    Runs runs;
-    runs.length = length;
-    runs.head = std::min<uint32_t>(static_cast<uint32_t>(std::countr_one(bits)), length);
-    runs.tail = std::min<uint32_t>(
-        static_cast<uint32_t>(std::countl_one(bits << (WordBits - length))), length);
-    runs.longest = longestRun(bits);
-    return runs;
+void HeapModel::releaseInModel(uint32_t address, uint32_t bytes, uint32_t count) {
+    model_.release(address, bytes);
+#ifdef VELK_VERIFY_HEAP
+    shadow_.release(address, bytes);
+#endif
+    if (watching_) record(address / Granule, count, false);
 }
 
-void HeapModel::update(size_t word) {
-    if (searched_) return;
-    size_t node = leaves_ + word;
-    tree_[node] = wordRuns(word);
-    // Once a range's runs come out as they were, nothing above it changes either.
-    for (node /= 2; node >= 1; node /= 2) {
-        Runs joined = join(tree_[2 * node], tree_[2 * node + 1]);
-        if (joined == tree_[node]) break;
-        tree_[node] = joined;
-    }
-}
-
-void HeapModel::mark(uint32_t first, uint32_t count, bool free) {
-    if (free) lowestHoleWord_ = std::min<size_t>(lowestHoleWord_, first / WordBits);
-    uint32_t offset = first % WordBits;
-    if (offset + count <= WordBits) {
-        // Within one word, as every block of a value or node is unless it crosses a word.
-        size_t word = first / WordBits;
-        uint64_t bits = bitsBetween(offset, offset + count);
-        if (free)
-            words_[word] |= bits;
-        else
-            words_[word] &= ~bits;
-        update(word);
+void HeapModel::record(uint32_t granule, uint32_t count, bool isRequest) {
+    if (journal_.size() == MaxJournal) {
+        stopWatching();
         return;
     }
-    uint32_t end = first + count;
-    for (uint32_t granule = first; granule < end;) {
-        size_t word = granule / WordBits;
-        uint32_t low = granule % WordBits;
-        uint32_t high = std::min(WordBits, low + (end - granule));
-        if (free)
-            words_[word] |= bitsBetween(low, high);
-        else
-            words_[word] &= ~bitsBetween(low, high);
-        update(word);
-        granule += high - low;
+    journal_.push_back(Entry{granule, count, isRequest});
+}
+
+void HeapModel::stopWatching() {
+    watching_ = false;
+    journal_.clear();
+    roundStarts_.clear();
+}
+
+void HeapModel::loopBegins() {
+    misses_ = 0;
+    roundsToSkip_ = 0;
+}
+
+void HeapModel::checkpoint() {
+    if (replaying_) return; // the cycle checks itself at every request and free
+    if (!watching_) {
+        if (roundsToSkip_ > 0) {
+            --roundsToSkip_;
+            return;
+        }
+        watching_ = true;
+        journal_.clear();
+        roundStarts_.assign(1, 0);
+        return;
+    }
+    // The round that ends here, alone or with the rounds before it.
+    size_t rounds = std::min(MaxCycleRounds, roundStarts_.size());
+    for (size_t span = 1; span <= rounds; ++span) {
+        size_t first = roundStarts_[roundStarts_.size() - span];
+        if (first == journal_.size() || !leavesHeapAsItWas(first)) continue;
+        cycle_.assign(journal_.begin() + static_cast<std::ptrdiff_t>(first), journal_.end());
+        position_ = 0;
+        replaying_ = true;
+        misses_ = 0;
+        stopWatching();
+        return;
+    }
+    roundStarts_.push_back(journal_.size());
+    if (roundStarts_.size() <= MaxCycleRounds) return;
+    size_t oldest = roundStarts_[1];
+    journal_.erase(journal_.begin(), journal_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    roundStarts_.erase(roundStarts_.begin());
+    for (size_t& start : roundStarts_) start -= oldest;
+    // A loop whose rounds never come back to the same heap is watched less and less often, so
+    // that watching it costs little beside running it.
+    if (++misses_ >= 8) {
+        stopWatching();
+        roundsToSkip_ = 1u << std::min(misses_ - 8, 10u);
     }
 }
 
-// The first granule of the leftmost free run of at least count granules; the root says there
-// is one. A run within one half lies in it; one across the middle starts with the lower half's
-// free tail.
-uint32_t HeapModel::leftmostRunInTree(uint32_t count) const {
-    size_t node = 1;
-    uint32_t start = 0;
-    while (node < leaves_) {
-        const Runs& low = tree_[2 * node];
-        const Runs& high = tree_[2 * node + 1];
-        if (low.longest >= count) {
-            node = 2 * node;
-        } else if (low.tail + high.head >= count) {
-            return start + low.length - low.tail;
+bool HeapModel::leavesHeapAsItWas(size_t first) const {
+    using Block = std::pair<uint32_t, uint32_t>; // first granule, granules
+    std::unordered_map<uint32_t, uint32_t> made; // requested in these rounds and still in use
+    std::vector<Block> freed;                    // in use before these rounds, freed in them
+    for (size_t i = first; i < journal_.size(); ++i) {
+        const Entry& entry = journal_[i];
+        if (entry.isRequest) {
+            made.emplace(entry.granule, entry.count);
+        } else if (auto it = made.find(entry.granule); it != made.end()) {
+            made.erase(it);
         } else {
-            start += low.length;
-            node = 2 * node + 1;
+            freed.emplace_back(entry.granule, entry.count);
         }
     }
-    uint64_t bits = words_[node - leaves_];
-    uint64_t starts = bits;
-    for (uint32_t i = 1; i < count; ++i)
-        starts &= bits >> i;
-    return start + static_cast<uint32_t>(std::countr_zero(starts));
-}
-
-// The leftmost run word by word: the starts of runs within a word and into the next one are the
-// bits that stay set when the word is and-ed with itself moved down by 1 to count - 1 places,
-// the next word's low bits moving in from above.
-std::optional<uint32_t> HeapModel::firstRunBySearch(uint32_t count) const {
-    size_t lastWord = top_ / WordBits; // holes lie below the top
-    while (lowestHoleWord_ <= lastWord && words_[lowestHoleWord_] == 0)
-        ++lowestHoleWord_;
-    if (count > WordBits) {
-        uint32_t run = 0;
-        for (uint32_t granule = 0; granule < top_; ++granule) {
-            run = isFree(granule) ? run + 1 : 0;
-            if (run == count) return granule + 1 - count;
+    // The heap is as it was when the granules in use are: the blocks made and kept must cover
+    // exactly the blocks freed, however they are cut.
+    auto granuleRanges = [](std::vector<Block> blocks) {
+        std::sort(blocks.begin(), blocks.end());
+        std::vector<Block> joined;
+        for (const Block& block : blocks) {
+            if (!joined.empty() && joined.back().first + joined.back().second == block.first)
+                joined.back().second += block.second;
+            else
+                joined.push_back(block);
         }
-        return std::nullopt;
-    }
-    for (size_t word = lowestHoleWord_; word <= lastWord; ++word) {
-        uint64_t bits = words_[word];
-        if (bits == 0) continue;
-        uint64_t next = words_[word + 1];
-        uint64_t starts = bits;
-        for (uint32_t shift = 1; shift < count && starts; ++shift)
-            starts &= (bits >> shift) | (next << (WordBits - shift));
-        if (starts) return static_cast<uint32_t>(word * WordBits) + std::countr_zero(starts);
-    }
-    return std::nullopt;
+        return joined;
+    };
+    return granuleRanges(std::vector<Block>(made.begin(), made.end())) == granuleRanges(freed);
 }
 
-std::optional<uint32_t> HeapModel::firstHole(uint32_t count) const {
-    if (holeGranules_ < count) return std::nullopt;
-    if (searched_) return firstRunBySearch(count);
-    if (tree_[1].longest < count) return std::nullopt;
-    return leftmostRunInTree(count);
-}
-
-std::optional<uint32_t> HeapModel::allocate(uint32_t bytes) {
-    uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
-    if (std::optional<uint32_t> hole = firstHole(count)) {
-        mark(*hole, count, false);
-        holeGranules_ -= count;
-        return *hole * Granule;
-    }
-    if (granules_ - top_ < count) return std::nullopt;
-    top_ += count;
-    return (top_ - count) * Granule;
-}
-
-void HeapModel::release(uint32_t address, uint32_t bytes) {
-    uint32_t first = address / Granule;
-    uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
-    if (first + count != top_) {
-        mark(first, count, true);
-        holeGranules_ += count;
-        return;
-    }
-    // The top grows down over the block, and over the free block just below it.
-    top_ = first;
-    uint32_t hole = 0;
-    while (top_ > 0 && isFree(top_ - 1)) {
-        uint32_t word = (top_ - 1) / WordBits;
-        uint32_t below = (top_ - 1) % WordBits + 1; // bits of this word under the top
-        uint64_t bits = words_[word] << (WordBits - below);
-        auto run = std::min<uint32_t>(static_cast<uint32_t>(std::countl_one(bits)), below);
-        top_ -= run;
-        hole += run;
-    }
-    if (hole > 0) {
-        mark(top_, hole, false);
-        holeGranules_ -= hole;
-    }
-}
-
-uint32_t HeapModel::longestHole() const {
-    if (!searched_) return tree_[1].longest;
-    uint32_t longest = 0;
-    uint32_t run = 0;
-    size_t lastWord = top_ / WordBits;
-    for (size_t word = 0; word <= lastWord && word < words_.size(); ++word) {
-        uint64_t bits = words_[word];
-        if (bits == ~uint64_t{0}) {
-            run += WordBits;
-            continue;
+void HeapModel::catchUp() const {
+    for (size_t i = 0; i < position_; ++i) {
+        const Entry& entry = cycle_[i];
+        if (entry.isRequest) {
+            [[maybe_unused]] std::optional<uint32_t> address =
+                model_.allocate(entry.count * Granule);
+#ifdef VELK_VERIFY_HEAP
+            verify(entry.granule * Granule, address);
+#endif
+        } else {
+            model_.release(entry.granule * Granule, entry.count * Granule);
         }
-        longest = std::max(
-            {longest, run + static_cast<uint32_t>(std::countr_one(bits)), longestRun(bits)});
-        run = static_cast<uint32_t>(std::countl_one(bits));
     }
-    return std::max(longest, run);
+    replaying_ = false;
+    cycle_.clear();
+    position_ = 0;
+}
+
+uint32_t HeapModel::totalFree() const {
+    if (replaying_) catchUp();
+    return model_.totalFree();
 }
 
 uint32_t HeapModel::largestFree() const {
-    return std::max(longestHole() * Granule, (granules_ - top_) * Granule + partial_);
+    if (replaying_) catchUp();
+    return model_.largestFree();
 }
 
 } // namespace velk

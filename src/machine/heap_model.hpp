@@ -1,81 +1,123 @@
-// HeapModel: the palmtop's heap, kept as a model so that the memory line shows its figures.
+// HeapModel: the palmtop's heap as the memory line reports it, with loops that repeat
+// themselves replayed instead of searched again.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "machine/first_fit_heap.hpp"
+
 namespace velk {
 
-// Blocks are handed out as the palmtop's run time hands them out: sizes rounded up to 8 bytes,
-// the first free block from the lowest address that is large enough, else the space above the
-// highest block in use. Freed blocks join their free neighbours, and free space at the top joins
-// the unused top. Only the figures matter; no memory is behind the addresses.
-//
-// The unused top is one number, where it begins: most blocks are taken from it and given back
-// to it, which costs nothing more. The free blocks below it are runs of set bits, one bit per
-// 8-byte granule, in 64-bit words; the first block large enough is the leftmost run that long.
-// A small heap (the palmtop's has 14 words) is searched word by word. A large one has a tree
-// above its words that knows for every range its longest free run and the free runs at its two
-// ends: the tree finds the leftmost run in one descent, so every request costs the height of the
-// tree, however fragmented the heap, up to a gigabyte.
+// Every request and free goes to the first-fit model, except while a loop repeats itself.
+// A loop marks the start of each of its rounds (checkpoint). The requests and frees of the last
+// few rounds are kept in a journal; when those of the last one to MaxCycleRounds rounds leave
+// exactly the blocks in use that were in use before them, the heap is back in the state it was
+// in, so the same requests and frees from here give the same addresses again. From then on each
+// request and free is only compared with the journal (the cycle) and answered from it, while the
+// first-fit model stays as it was at the cycle's start. The first one that differs, and any
+// question about the figures, brings the model up to date by applying the part of the cycle
+// already answered, and the model takes over again. Whatever the program does, every address
+// and every figure is the one that the first-fit model alone gives.
 class HeapModel {
   public:
-    static constexpr uint32_t PalmtopSize = 7008;
-    static constexpr uint32_t Granule = 8;
-    // Granules per word of the bitmap.
-    static constexpr uint32_t WordBits = 64;
-    // A heap of more than this many words of granules is searched through the tree.
-    static constexpr size_t SmallHeapWords = 512;
+    static constexpr uint32_t PalmtopSize = FirstFitHeap::PalmtopSize;
+    static constexpr uint32_t Granule = FirstFitHeap::Granule;
+    // The rounds that a cycle may span: a loop whose values take turns between two places in the
+    // heap repeats itself every second round.
+    static constexpr size_t MaxCycleRounds = 4;
+    // Requests and frees kept for the rounds being watched; rounds beyond this are not watched.
+    static constexpr size_t MaxJournal = size_t{1} << 20;
 
-    explicit HeapModel(uint32_t size = PalmtopSize, size_t smallHeapWords = SmallHeapWords);
+    explicit HeapModel(uint32_t size = PalmtopSize,
+                       size_t smallHeapWords = FirstFitHeap::SmallHeapWords);
     HeapModel(const HeapModel&) = delete;
     HeapModel& operator=(const HeapModel&) = delete;
 
-    static constexpr uint32_t rounded(uint32_t bytes) {
-        return (bytes + Granule - 1) / Granule * Granule;
-    }
+    static constexpr uint32_t rounded(uint32_t bytes) { return FirstFitHeap::rounded(bytes); }
 
     // The address of a new block of at least `bytes`, or nothing when no space is large enough.
-    std::optional<uint32_t> allocate(uint32_t bytes);
+    std::optional<uint32_t> allocate(uint32_t bytes) {
+        uint32_t count = granules(bytes);
+        if (replaying_) {
+            const Entry& next = cycle_[position_];
+            if (next.count == count && next.isRequest) {
+                advance();
+#ifdef VELK_VERIFY_HEAP
+                verify(shadow_.allocate(bytes), next.granule * Granule);
+#endif
+                return next.granule * Granule;
+            }
+            catchUp();
+        }
+        return allocateInModel(bytes, count);
+    }
     // Frees the block at `address` that allocate gave for `bytes`.
-    void release(uint32_t address, uint32_t bytes);
+    void release(uint32_t address, uint32_t bytes) {
+        uint32_t count = granules(bytes);
+        if (replaying_) {
+            const Entry& next = cycle_[position_];
+            if (next.granule * Granule == address && next.count == count && !next.isRequest) {
+                advance();
+#ifdef VELK_VERIFY_HEAP
+                shadow_.release(address, bytes);
+#endif
+                return;
+            }
+            catchUp();
+        }
+        releaseInModel(address, bytes, count);
+    }
+    // A loop begins: it is watched from its first rounds, whatever the loops before it did.
+    void loopBegins();
+    // The start of a round of a loop, where a cycle may begin.
+    void checkpoint();
 
-    uint32_t totalFree() const { return (holeGranules_ + granules_ - top_) * Granule + partial_; }
+    uint32_t totalFree() const;
     uint32_t largestFree() const;
-    uint32_t size() const { return size_; }
+    uint32_t size() const { return model_.size(); }
+    // Whether requests are being answered from a cycle (for the tests).
+    bool replaying() const { return replaying_; }
 
   private:
-    // Free runs of a range of granules, counted in granules.
-    struct Runs {
-        uint32_t length = 0; // granules in the range
-        uint32_t head = 0;   // free run at the range's low end
-        uint32_t tail = 0;   // free run at its high end
-        uint32_t longest = 0;
-        friend bool operator==(const Runs&, const Runs&) = default;
+    struct Entry {
+        uint32_t granule;
+        uint32_t count;
+        bool isRequest;
     };
-    static Runs join(const Runs& low, const Runs& high);
-    Runs wordRuns(size_t word) const;
-    void mark(uint32_t first, uint32_t count, bool free);
-    void update(size_t word);
-    std::optional<uint32_t> firstHole(uint32_t count) const;
-    uint32_t leftmostRunInTree(uint32_t count) const;
-    std::optional<uint32_t> firstRunBySearch(uint32_t count) const;
-    uint32_t longestHole() const;
-    bool isFree(uint32_t granule) const {
-        return (words_[granule / WordBits] >> (granule % WordBits)) & 1;
+    static uint32_t granules(uint32_t bytes) {
+        return rounded(bytes == 0 ? 1 : bytes) / Granule;
     }
+    void advance() {
+        if (++position_ == cycle_.size()) position_ = 0;
+    }
+    std::optional<uint32_t> allocateInModel(uint32_t bytes, uint32_t count);
+    void releaseInModel(uint32_t address, uint32_t bytes, uint32_t count);
+    void record(uint32_t granule, uint32_t count, bool isRequest);
+    void stopWatching();
+    // Applies the answered part of the cycle to the model and leaves the cycle.
+    void catchUp() const;
+    // Whether the entries from `first` to the journal's end leave the blocks in use as they were.
+    bool leavesHeapAsItWas(size_t first) const;
 
-    uint32_t size_;
-    uint32_t granules_;
-    uint32_t partial_;            // bytes above the last whole granule, free but never large enough
-    uint32_t top_ = 0;            // first granule of the unused top
-    uint32_t holeGranules_ = 0;   // free granules below the top
-    std::vector<uint64_t> words_; // bit set: granule of a free block below the top
-    bool searched_;               // a small heap, searched without the tree
-    mutable size_t lowestHoleWord_ = 0; // no hole below this word
-    size_t leaves_ = 0;                 // leaf count of the tree, a power of two
-    std::vector<Runs> tree_;            // node i has children 2i and 2i + 1; leaves from leaves_
+    mutable FirstFitHeap model_;
+    // The rounds being watched: journal_ holds their entries, roundStarts_ where each begins.
+    bool watching_ = false;
+    std::vector<Entry> journal_;
+    std::vector<size_t> roundStarts_;
+    // Rounds not to watch before trying again, after rounds that never repeated themselves.
+    unsigned misses_ = 0;
+    unsigned roundsToSkip_ = 0;
+    mutable bool replaying_ = false;
+    mutable std::vector<Entry> cycle_;
+    mutable size_t position_ = 0;
+#ifdef VELK_VERIFY_HEAP
+    // In the checking builds a second model takes every request and free as well, and each
+    // answer from a cycle is compared with its answer.
+    FirstFitHeap shadow_;
+    static void verify(std::optional<uint32_t> expected, std::optional<uint32_t> given);
+#endif
 };
 
 } // namespace velk

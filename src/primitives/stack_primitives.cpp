@@ -96,7 +96,9 @@ void Until(uint8_t) {
         return;
     }
     Value body = stack.top().clone();
+    HeapCharge::loopBegins();
     do {
+        HeapCharge::roundBegins();
         stack.drop();
         Interruption::check();
         body->execute();

@@ -1,4 +1,5 @@
-// The heap model: first fit, joining of free blocks, both figures, exhaustion.
+// The heap model: first fit, joining of free blocks, both figures, exhaustion, and the replay
+// of loops that repeat themselves.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -144,6 +145,89 @@ TEST(HeapModel, AgreesWithTheBlockByBlockDescription) {
             }
             ASSERT_EQ(model.totalFree(), reference.totalFree()) << "step " << i;
             ASSERT_EQ(model.largestFree(), reference.largestFree()) << "step " << i;
+        }
+    }
+}
+
+// A loop as the interpreter runs one: each round frees and requests blocks through a stack of
+// blocks in use, in the same order every round, except in the rounds where it does something
+// else. The replaying model must give every address and figure that first fit alone gives.
+struct LoopScript {
+    // Positive: request that many bytes and push the block; zero or negative: free the block
+    // that many places below the top of the stack.
+    std::vector<int> steady;
+    std::vector<int> other; // a round now and then that differs from the steady ones
+    int otherEvery;
+    int askEvery; // how often the figures are asked for in the middle of a round
+};
+
+void runLoop(uint32_t size, const LoopScript& script, int rounds, bool* replayed) {
+    HeapModel model(size);
+    FirstFitHeap reference(size);
+    std::vector<std::pair<uint32_t, uint32_t>> stack; // address, bytes
+    auto request = [&](uint32_t bytes) {
+        std::optional<uint32_t> mine = model.allocate(bytes);
+        ASSERT_EQ(mine, reference.allocate(bytes));
+        if (mine) stack.emplace_back(*mine, bytes);
+    };
+    auto free = [&](int below) {
+        if (stack.size() <= static_cast<size_t>(below)) return;
+        auto block = stack.end() - 1 - below;
+        model.release(block->first, block->second);
+        reference.release(block->first, block->second);
+        stack.erase(block);
+    };
+    // Blocks in use before the loop, with holes between them.
+    for (uint32_t bytes : {16u, 48u, 8u, 16u, 8u, 48u, 16u})
+        request(bytes);
+    free(5);
+    free(2);
+    model.loopBegins();
+    for (int round = 0; round < rounds; ++round) {
+        model.checkpoint();
+        bool other = script.otherEvery > 0 && round % script.otherEvery == script.otherEvery - 1;
+        int step = 0;
+        for (int action : other ? script.other : script.steady) {
+            if (action > 0)
+                request(static_cast<uint32_t>(action));
+            else
+                free(-action);
+            if (script.askEvery > 0 && ++step % script.askEvery == 0 &&
+                round % 7 == 3) {
+                ASSERT_EQ(model.totalFree(), reference.totalFree()) << "round " << round;
+                ASSERT_EQ(model.largestFree(), reference.largestFree()) << "round " << round;
+            }
+            *replayed = *replayed || model.replaying();
+        }
+    }
+    EXPECT_EQ(model.totalFree(), reference.totalFree());
+    EXPECT_EQ(model.largestFree(), reference.largestFree());
+}
+
+TEST(HeapModel, ReplaysLoopsWithTheFiguresOfFirstFit) {
+    // A counting round: the old test value goes, 1 comes, + makes its result before its operands
+    // go, and so on; its values take turns between places in the heap.
+    const std::vector<int> counting = {0, 0, 8, 10, 8, 0, 0, 0, 0, 10, 8, 10, 8, 10,
+                                       8, 0, 0, 0, 0, 10};
+    const std::vector<int> growing = {8, 10, 48, 43, 0, -2};
+    const std::vector<int> strings = {0, 43, 10, 43, 0, 0, 48, 10, 8, 10, 0, 0};
+    const LoopScript scripts[] = {
+        {counting, {}, 0, 0},
+        {counting, counting, 0, 5},
+        {counting, {0, 43, 10, 8}, 9, 0},
+        {strings, {0, 0, 43, 10}, 20, 3},
+        {growing, {0, 0, 0, 0, 0, 0}, 30, 0}, // grows, then shrinks back now and then
+        {{8, 0, 48, 16, -1, 0}, {}, 0, 2},
+    };
+    for (uint32_t size : {2000u, 7008u, 1u << 20}) {
+        int index = 0;
+        for (const LoopScript& script : scripts) {
+            SCOPED_TRACE(testing::Message() << "heap " << size << " script " << index++);
+            bool replayed = false;
+            runLoop(size, script, 3000, &replayed);
+            if (script.otherEvery == 0 && script.askEvery == 0) {
+                EXPECT_TRUE(replayed) << "a loop that repeats itself is replayed";
+            }
         }
     }
 }

@@ -1,0 +1,226 @@
+// FirstFitHeap: first fit and joining of free blocks, with the unused top apart and the free
+// blocks below it as runs of bits.
+#include "machine/first_fit_heap.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace velk {
+
+namespace {
+constexpr uint32_t WordBits = FirstFitHeap::WordBits;
+
+// The longest run of set bits in a word, run by run (a word holds few).
+uint32_t longestRun(uint64_t bits) {
+    uint32_t longest = 0;
+    while (bits) {
+        bits >>= std::countr_zero(bits);
+        auto run = static_cast<uint32_t>(std::countr_one(bits));
+        longest = std::max(longest, run);
+        if (run == WordBits) break;
+        bits >>= run;
+    }
+    return longest;
+}
+
+uint64_t bitsBetween(uint32_t low, uint32_t high) { // bits low to high - 1 of a word
+    uint64_t upTo = high == WordBits ? ~uint64_t{0} : (uint64_t{1} << high) - 1;
+    return upTo & ~((uint64_t{1} << low) - 1);
+}
+} // namespace
+
+FirstFitHeap::FirstFitHeap(uint32_t size, size_t smallHeapWords)
+    : size_(size), granules_(size / Granule), partial_(size % Granule) {
+    size_t words = (granules_ + WordBits - 1) / WordBits;
+    words_.assign(words + 1, 0); // one word more, so that a search may look past the last
+    searched_ = words <= smallHeapWords;
+    if (searched_) return;
+    leaves_ = std::bit_ceil(std::max<size_t>(words, 1));
+    tree_.assign(2 * leaves_, Runs{});
+    for (size_t word = 0; word < words; ++word)
+        tree_[leaves_ + word] = wordRuns(word);
+    for (size_t node = leaves_ - 1; node >= 1; --node)
+        tree_[node] = join(tree_[2 * node], tree_[2 * node + 1]);
+}
+
+FirstFitHeap::Runs FirstFitHeap::join(const Runs& low, const Runs& high) {
+    Runs joined;
+    joined.length = low.length + high.length;
+    joined.head = low.head == low.length ? low.length + high.head : low.head;
+    joined.tail = high.tail == high.length ? high.length + low.tail : high.tail;
+    joined.longest = std::max({low.longest, high.longest, low.tail + high.head});
+    return joined;
+}
+
+FirstFitHeap::Runs FirstFitHeap::wordRuns(size_t word) const {
+    uint32_t length =
+        std::min<uint32_t>(WordBits, granules_ - static_cast<uint32_t>(word) * WordBits);
+    uint64_t bits = words_[word];
+    Runs runs;
+    runs.length = length;
+    runs.head = std::min<uint32_t>(static_cast<uint32_t>(std::countr_one(bits)), length);
+    runs.tail = std::min<uint32_t>(
+        static_cast<uint32_t>(std::countl_one(bits << (WordBits - length))), length);
+    runs.longest = longestRun(bits);
+    return runs;
+}
+
+void FirstFitHeap::update(size_t word) {
+    if (searched_) return;
+    size_t node = leaves_ + word;
+    tree_[node] = wordRuns(word);
+    // Once a range's runs come out as they were, nothing above it changes either.
+    for (node /= 2; node >= 1; node /= 2) {
+        Runs joined = join(tree_[2 * node], tree_[2 * node + 1]);
+        if (joined == tree_[node]) break;
+        tree_[node] = joined;
+    }
+}
+
+void FirstFitHeap::mark(uint32_t first, uint32_t count, bool free) {
+    if (free) lowestHoleWord_ = std::min<size_t>(lowestHoleWord_, first / WordBits);
+    uint32_t offset = first % WordBits;
+    if (offset + count <= WordBits) {
+        // Within one word, as every block of a value or node is unless it crosses a word.
+        size_t word = first / WordBits;
+        uint64_t bits = bitsBetween(offset, offset + count);
+        if (free)
+            words_[word] |= bits;
+        else
+            words_[word] &= ~bits;
+        update(word);
+        return;
+    }
+    uint32_t end = first + count;
+    for (uint32_t granule = first; granule < end;) {
+        size_t word = granule / WordBits;
+        uint32_t low = granule % WordBits;
+        uint32_t high = std::min(WordBits, low + (end - granule));
+        if (free)
+            words_[word] |= bitsBetween(low, high);
+        else
+            words_[word] &= ~bitsBetween(low, high);
+        update(word);
+        granule += high - low;
+    }
+}
+
+// The first granule of the leftmost free run of at least count granules; the root says there
+// is one. A run within one half lies in it; one across the middle starts with the lower half's
+// free tail.
+uint32_t FirstFitHeap::leftmostRunInTree(uint32_t count) const {
+    size_t node = 1;
+    uint32_t start = 0;
+    while (node < leaves_) {
+        const Runs& low = tree_[2 * node];
+        const Runs& high = tree_[2 * node + 1];
+        if (low.longest >= count) {
+            node = 2 * node;
+        } else if (low.tail + high.head >= count) {
+            return start + low.length - low.tail;
+        } else {
+            start += low.length;
+            node = 2 * node + 1;
+        }
+    }
+    uint64_t bits = words_[node - leaves_];
+    uint64_t starts = bits;
+    for (uint32_t i = 1; i < count; ++i)
+        starts &= bits >> i;
+    return start + static_cast<uint32_t>(std::countr_zero(starts));
+}
+
+// The leftmost run word by word: the starts of runs within a word and into the next one are the
+// bits that stay set when the word is and-ed with itself moved down by 1 to count - 1 places,
+// the next word's low bits moving in from above.
+std::optional<uint32_t> FirstFitHeap::firstRunBySearch(uint32_t count) const {
+    size_t lastWord = top_ / WordBits; // holes lie below the top
+    while (lowestHoleWord_ <= lastWord && words_[lowestHoleWord_] == 0)
+        ++lowestHoleWord_;
+    if (count > WordBits) {
+        uint32_t run = 0;
+        for (uint32_t granule = 0; granule < top_; ++granule) {
+            run = isFree(granule) ? run + 1 : 0;
+            if (run == count) return granule + 1 - count;
+        }
+        return std::nullopt;
+    }
+    for (size_t word = lowestHoleWord_; word <= lastWord; ++word) {
+        uint64_t bits = words_[word];
+        if (bits == 0) continue;
+        uint64_t next = words_[word + 1];
+        uint64_t starts = bits;
+        for (uint32_t shift = 1; shift < count && starts; ++shift)
+            starts &= (bits >> shift) | (next << (WordBits - shift));
+        if (starts) return static_cast<uint32_t>(word * WordBits) + std::countr_zero(starts);
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> FirstFitHeap::firstHole(uint32_t count) const {
+    if (holeGranules_ < count) return std::nullopt;
+    if (searched_) return firstRunBySearch(count);
+    if (tree_[1].longest < count) return std::nullopt;
+    return leftmostRunInTree(count);
+}
+
+std::optional<uint32_t> FirstFitHeap::allocate(uint32_t bytes) {
+    uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
+    if (std::optional<uint32_t> hole = firstHole(count)) {
+        mark(*hole, count, false);
+        holeGranules_ -= count;
+        return *hole * Granule;
+    }
+    if (granules_ - top_ < count) return std::nullopt;
+    top_ += count;
+    return (top_ - count) * Granule;
+}
+
+void FirstFitHeap::release(uint32_t address, uint32_t bytes) {
+    uint32_t first = address / Granule;
+    uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
+    if (first + count != top_) {
+        mark(first, count, true);
+        holeGranules_ += count;
+        return;
+    }
+    // The top grows down over the block, and over the free block just below it.
+    top_ = first;
+    uint32_t hole = 0;
+    while (top_ > 0 && isFree(top_ - 1)) {
+        uint32_t word = (top_ - 1) / WordBits;
+        uint32_t below = (top_ - 1) % WordBits + 1; // bits of this word under the top
+        uint64_t bits = words_[word] << (WordBits - below);
+        auto run = std::min<uint32_t>(static_cast<uint32_t>(std::countl_one(bits)), below);
+        top_ -= run;
+        hole += run;
+    }
+    if (hole > 0) {
+        mark(top_, hole, false);
+        holeGranules_ -= hole;
+    }
+}
+
+uint32_t FirstFitHeap::longestHole() const {
+    if (!searched_) return tree_[1].longest;
+    uint32_t longest = 0;
+    uint32_t run = 0;
+    size_t lastWord = top_ / WordBits;
+    for (size_t word = 0; word <= lastWord && word < words_.size(); ++word) {
+        uint64_t bits = words_[word];
+        if (bits == ~uint64_t{0}) {
+            run += WordBits;
+            continue;
+        }
+        longest = std::max(
+            {longest, run + static_cast<uint32_t>(std::countr_one(bits)), longestRun(bits)});
+        run = static_cast<uint32_t>(std::countl_one(bits));
+    }
+    return std::max(longest, run);
+}
+
+uint32_t FirstFitHeap::largestFree() const {
+    return std::max(longestHole() * Granule, (granules_ - top_) * Granule + partial_);
+}
+
+} // namespace velk

@@ -1,0 +1,81 @@
+// FirstFitHeap: the palmtop's heap, kept as a model so that the memory line shows its figures.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velk {
+
+// Blocks are handed out as the palmtop's run time hands them out: sizes rounded up to 8 bytes,
+// the first free block from the lowest address that is large enough, else the space above the
+// highest block in use. Freed blocks join their free neighbours, and free space at the top joins
+// the unused top. Only the figures matter; no memory is behind the addresses.
+//
+// The unused top is one number, where it begins: most blocks are taken from it and given back
+// to it, which costs nothing more. The free blocks below it are runs of set bits, one bit per
+// 8-byte granule, in 64-bit words; the first block large enough is the leftmost run that long.
+// A small heap (the palmtop's has 14 words) is searched word by word. A large one has a tree
+// above its words that knows for every range its longest free run and the free runs at its two
+// ends: the tree finds the leftmost run in one descent, so every request costs the height of the
+// tree, however fragmented the heap, up to a gigabyte.
+class FirstFitHeap {
+  public:
+    static constexpr uint32_t PalmtopSize = 7008;
+    static constexpr uint32_t Granule = 8;
+    // Granules per word of the bitmap.
+    static constexpr uint32_t WordBits = 64;
+    // A heap of more than this many words of granules is searched through the tree.
+    static constexpr size_t SmallHeapWords = 512;
+
+    explicit FirstFitHeap(uint32_t size = PalmtopSize, size_t smallHeapWords = SmallHeapWords);
+    FirstFitHeap(const FirstFitHeap&) = delete;
+    FirstFitHeap& operator=(const FirstFitHeap&) = delete;
+
+    static constexpr uint32_t rounded(uint32_t bytes) {
+        return (bytes + Granule - 1) / Granule * Granule;
+    }
+
+    // The address of a new block of at least `bytes`, or nothing when no space is large enough.
+    std::optional<uint32_t> allocate(uint32_t bytes);
+    // Frees the block at `address` that allocate gave for `bytes`.
+    void release(uint32_t address, uint32_t bytes);
+
+    uint32_t totalFree() const { return (holeGranules_ + granules_ - top_) * Granule + partial_; }
+    uint32_t largestFree() const;
+    uint32_t size() const { return size_; }
+
+  private:
+    // Free runs of a range of granules, counted in granules.
+    struct Runs {
+        uint32_t length = 0; // granules in the range
+        uint32_t head = 0;   // free run at the range's low end
+        uint32_t tail = 0;   // free run at its high end
+        uint32_t longest = 0;
+        friend bool operator==(const Runs&, const Runs&) = default;
+    };
+    static Runs join(const Runs& low, const Runs& high);
+    Runs wordRuns(size_t word) const;
+    void mark(uint32_t first, uint32_t count, bool free);
+    void update(size_t word);
+    std::optional<uint32_t> firstHole(uint32_t count) const;
+    uint32_t leftmostRunInTree(uint32_t count) const;
+    std::optional<uint32_t> firstRunBySearch(uint32_t count) const;
+    uint32_t longestHole() const;
+    bool isFree(uint32_t granule) const {
+        return (words_[granule / WordBits] >> (granule % WordBits)) & 1;
+    }
+
+    uint32_t size_;
+    uint32_t granules_;
+    uint32_t partial_;            // bytes above the last whole granule, free but never large enough
+    uint32_t top_ = 0;            // first granule of the unused top
+    uint32_t holeGranules_ = 0;   // free granules below the top
+    std::vector<uint64_t> words_; // bit set: granule of a free block below the top
+    bool searched_;               // a small heap, searched without the tree
+    mutable size_t lowestHoleWord_ = 0; // no hole below this word
+    size_t leaves_ = 0;                 // leaf count of the tree, a power of two
+    std::vector<Runs> tree_;            // node i has children 2i and 2i + 1; leaves from leaves_
+};
+
+} // namespace velk
