@@ -9,6 +9,16 @@
 
 namespace velk {
 
+namespace {
+// A 64-bit mark of a block, mixed from its place and size (the finaliser of splitmix64).
+uint64_t blockMark(uint32_t granule, uint32_t count) {
+    uint64_t mark = (uint64_t{granule} << 32 | count) + 0x9E3779B97F4A7C15u;
+    mark = (mark ^ (mark >> 30)) * 0xBF58476D1CE4E5B9u;
+    mark = (mark ^ (mark >> 27)) * 0x94D049BB133111EBu;
+    return mark ^ (mark >> 31);
+}
+} // namespace
+
 HeapModel::HeapModel(uint32_t size, size_t smallHeapWords)
     : model_(size, smallHeapWords)
 #ifdef VELK_VERIFY_HEAP
@@ -50,6 +60,7 @@ void HeapModel::record(uint32_t granule, uint32_t count, bool isRequest) {
         return;
     }
     journal_.push_back(Entry{granule, count, isRequest});
+    trail_ ^= blockMark(granule, count);
 }
 
 void HeapModel::stopWatching() {
@@ -61,9 +72,18 @@ void HeapModel::stopWatching() {
 void HeapModel::loopBegins() {
     misses_ = 0;
     roundsToSkip_ = 0;
+    shortestSpan_ = 1;
+    lastLeft_ = rounds_;
+}
+
+void HeapModel::leaveCycle() {
+    catchUp();
+    shortestSpan_ = std::clamp<size_t>(rounds_ - lastLeft_, 1, MaxCycleRounds);
+    lastLeft_ = rounds_;
 }
 
 void HeapModel::checkpoint() {
+    ++rounds_;
     if (replaying_) return; // the cycle checks itself at every request and free
     if (!watching_) {
         if (roundsToSkip_ > 0) {
@@ -72,14 +92,16 @@ void HeapModel::checkpoint() {
         }
         watching_ = true;
         journal_.clear();
-        roundStarts_.assign(1, 0);
+        roundStarts_.assign(1, RoundStart{0, trail_});
         return;
     }
     // The round that ends here, alone or with the rounds before it.
     size_t rounds = std::min(MaxCycleRounds, roundStarts_.size());
-    for (size_t span = 1; span <= rounds; ++span) {
-        size_t first = roundStarts_[roundStarts_.size() - span];
-        if (first == journal_.size() || !leavesHeapAsItWas(first)) continue;
+    for (size_t span = shortestSpan_; span <= rounds; ++span) {
+        const RoundStart& start = roundStarts_[roundStarts_.size() - span];
+        size_t first = start.entry;
+        if (first == journal_.size() || start.trail != trail_ || !leavesHeapAsItWas(first))
+            continue;
         cycle_.assign(journal_.begin() + static_cast<std::ptrdiff_t>(first), journal_.end());
         position_ = 0;
         replaying_ = true;
@@ -87,14 +109,15 @@ void HeapModel::checkpoint() {
         stopWatching();
         return;
     }
-    roundStarts_.push_back(journal_.size());
+    roundStarts_.push_back(RoundStart{journal_.size(), trail_});
     if (roundStarts_.size() <= MaxCycleRounds) return;
-    size_t oldest = roundStarts_[1];
+    size_t oldest = roundStarts_[1].entry;
     journal_.erase(journal_.begin(), journal_.begin() + static_cast<std::ptrdiff_t>(oldest));
     roundStarts_.erase(roundStarts_.begin());
-    for (size_t& start : roundStarts_) start -= oldest;
+    for (RoundStart& start : roundStarts_) start.entry -= oldest;
     // A loop whose rounds never come back to the same heap is watched less and less often, so
     // that watching it costs little beside running it.
+    shortestSpan_ = 1;
     if (++misses_ >= 8) {
         stopWatching();
         roundsToSkip_ = 1u << std::min(misses_ - 8, 10u);

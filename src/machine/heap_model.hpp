@@ -26,7 +26,7 @@ class HeapModel {
     static constexpr uint32_t Granule = FirstFitHeap::Granule;
     // The rounds that a cycle may span: a loop whose values take turns between two places in the
     // heap repeats itself every second round.
-    static constexpr size_t MaxCycleRounds = 4;
+    static constexpr size_t MaxCycleRounds = 32;
     // Requests and frees kept for the rounds being watched; rounds beyond this are not watched.
     static constexpr size_t MaxJournal = size_t{1} << 20;
 
@@ -49,7 +49,7 @@ class HeapModel {
 #endif
                 return next.granule * Granule;
             }
-            catchUp();
+            leaveCycle();
         }
         return allocateInModel(bytes, count);
     }
@@ -65,7 +65,7 @@ class HeapModel {
 #endif
                 return;
             }
-            catchUp();
+            leaveCycle();
         }
         releaseInModel(address, bytes, count);
     }
@@ -98,17 +98,33 @@ class HeapModel {
     void stopWatching();
     // Applies the answered part of the cycle to the model and leaves the cycle.
     void catchUp() const;
+    // The program no longer does what the cycle did.
+    void leaveCycle();
     // Whether the entries from `first` to the journal's end leave the blocks in use as they were.
     bool leavesHeapAsItWas(size_t first) const;
 
     mutable FirstFitHeap model_;
     // The rounds being watched: journal_ holds their entries, roundStarts_ where each begins.
+    // Every entry folds its block into trail_; the blocks in use are the same at two points
+    // only if trail_ is too (a request and the free of the same block cancel out), so the
+    // full comparison runs only for rounds whose trails agree.
+    struct RoundStart {
+        size_t entry;
+        uint64_t trail;
+    };
     bool watching_ = false;
     std::vector<Entry> journal_;
-    std::vector<size_t> roundStarts_;
+    std::vector<RoundStart> roundStarts_;
+    uint64_t trail_ = 0;
     // Rounds not to watch before trying again, after rounds that never repeated themselves.
     unsigned misses_ = 0;
     unsigned roundsToSkip_ = 0;
+    // A loop that does something else every so many rounds leaves a short cycle there each
+    // time: once a cycle has been left, cycles shorter than the rounds between the last two
+    // times are not taken, so that the longer cycle that holds those rounds is found.
+    size_t rounds_ = 0;
+    size_t lastLeft_ = 0;
+    size_t shortestSpan_ = 1;
     mutable bool replaying_ = false;
     mutable std::vector<Entry> cycle_;
     mutable size_t position_ = 0;
