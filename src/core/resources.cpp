@@ -8,7 +8,6 @@
 namespace velk {
 
 namespace {
-HeapModel* activeHeap = nullptr;
 int executionDepth = 0;
 int literalDepth = 0;
 volatile std::sig_atomic_t interruptRequested = 0;
@@ -31,16 +30,8 @@ void HeapCharge::roundBegins() {
     if (activeHeap != nullptr) activeHeap->checkpoint();
 }
 
-HeapCharge::HeapCharge(uint32_t bytes) {
-    if (bytes == 0 || activeHeap == nullptr) return;
-    auto address = activeHeap->allocate(bytes);
-    if (!address) throw StepAbandoned{"Out of memory"};
-    address_ = *address;
-    bytes_ = bytes;
-}
-
-HeapCharge::~HeapCharge() {
-    if (bytes_ != 0 && activeHeap != nullptr) activeHeap->release(address_, bytes_);
+void HeapCharge::outOfMemory() {
+    throw StepAbandoned{"Out of memory"};
 }
 
 NestingLevel::NestingLevel() {

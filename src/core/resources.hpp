@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "machine/heap_model.hpp"
+
 namespace velk {
 
-class HeapModel;
 
 // Thrown only where a limit of the host abandons the rest of a step; caught once, by the main
 // loop, which reports the message and reads the next token. Everything the step had made and
@@ -34,8 +35,18 @@ constexpr uint32_t DictionaryNode = 8;
 // construction, and given back after everything it owned.
 class HeapCharge {
   public:
-    explicit HeapCharge(uint32_t bytes);
-    ~HeapCharge();
+    // Inline: every value and node takes and gives back a block.
+    explicit HeapCharge(uint32_t bytes) {
+        HeapModel* heap = activeHeap;
+        if (bytes == 0 || heap == nullptr) return;
+        uint32_t address = heap->take(bytes);
+        if (address == HeapModel::NoSpace) outOfMemory();
+        address_ = address;
+        bytes_ = bytes;
+    }
+    ~HeapCharge() {
+        if (bytes_ != 0 && activeHeap != nullptr) activeHeap->release(address_, bytes_);
+    }
     HeapCharge(const HeapCharge&) = delete;
     HeapCharge& operator=(const HeapCharge&) = delete;
 
@@ -47,6 +58,9 @@ class HeapCharge {
     static void roundBegins();
 
   private:
+    [[noreturn]] static void outOfMemory();
+
+    static inline HeapModel* activeHeap = nullptr;
     uint32_t address_ = 0;
     uint32_t bytes_ = 0;
 };

@@ -133,7 +133,7 @@ uint32_t FirstFitHeap::leftmostRunInTree(uint32_t count) const {
 // The leftmost run word by word: the starts of runs within a word and into the next one are the
 // bits that stay set when the word is and-ed with itself moved down by 1 to count - 1 places,
 // the next word's low bits moving in from above.
-std::optional<uint32_t> FirstFitHeap::firstRunBySearch(uint32_t count) const {
+uint32_t FirstFitHeap::firstRunBySearch(uint32_t count) const {
     size_t lastWord = top_ / WordBits; // holes lie below the top
     while (lowestHoleWord_ <= lastWord && words_[lowestHoleWord_] == 0)
         ++lowestHoleWord_;
@@ -143,7 +143,7 @@ std::optional<uint32_t> FirstFitHeap::firstRunBySearch(uint32_t count) const {
             run = isFree(granule) ? run + 1 : 0;
             if (run == count) return granule + 1 - count;
         }
-        return std::nullopt;
+        return NoSpace;
     }
     for (size_t word = lowestHoleWord_; word <= lastWord; ++word) {
         uint64_t bits = words_[word];
@@ -154,24 +154,24 @@ std::optional<uint32_t> FirstFitHeap::firstRunBySearch(uint32_t count) const {
             starts &= (bits >> shift) | (next << (WordBits - shift));
         if (starts) return static_cast<uint32_t>(word * WordBits) + std::countr_zero(starts);
     }
-    return std::nullopt;
+    return NoSpace;
 }
 
-std::optional<uint32_t> FirstFitHeap::firstHole(uint32_t count) const {
-    if (holeGranules_ < count) return std::nullopt;
+uint32_t FirstFitHeap::firstHole(uint32_t count) const {
+    if (holeGranules_ < count) return NoSpace;
     if (searched_) return firstRunBySearch(count);
-    if (tree_[1].longest < count) return std::nullopt;
+    if (tree_[1].longest < count) return NoSpace;
     return leftmostRunInTree(count);
 }
 
-std::optional<uint32_t> FirstFitHeap::allocate(uint32_t bytes) {
+uint32_t FirstFitHeap::take(uint32_t bytes) {
     uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
-    if (std::optional<uint32_t> hole = firstHole(count)) {
-        mark(*hole, count, false);
+    if (uint32_t hole = firstHole(count); hole != NoSpace) {
+        mark(hole, count, false);
         holeGranules_ -= count;
-        return *hole * Granule;
+        return hole * Granule;
     }
-    if (granules_ - top_ < count) return std::nullopt;
+    if (granules_ - top_ < count) return NoSpace;
     top_ += count;
     return (top_ - count) * Granule;
 }

@@ -36,8 +36,16 @@ class FirstFitHeap {
         return (bytes + Granule - 1) / Granule * Granule;
     }
 
-    // The address of a new block of at least `bytes`, or nothing when no space is large enough.
-    std::optional<uint32_t> allocate(uint32_t bytes);
+    // What take gives when no space is large enough.
+    static constexpr uint32_t NoSpace = UINT32_MAX;
+
+    // The address of a new block of at least `bytes`, or NoSpace. (A plain number: an optional
+    // that crosses a call is put together in memory and read back, which stalls the hot path.)
+    uint32_t take(uint32_t bytes);
+    std::optional<uint32_t> allocate(uint32_t bytes) {
+        uint32_t address = take(bytes);
+        return address == NoSpace ? std::nullopt : std::optional<uint32_t>(address);
+    }
     // Frees the block at `address` that allocate gave for `bytes`.
     void release(uint32_t address, uint32_t bytes);
 
@@ -58,9 +66,9 @@ class FirstFitHeap {
     Runs wordRuns(size_t word) const;
     void mark(uint32_t first, uint32_t count, bool free);
     void update(size_t word);
-    std::optional<uint32_t> firstHole(uint32_t count) const;
+    uint32_t firstHole(uint32_t count) const; // a granule, or NoSpace
     uint32_t leftmostRunInTree(uint32_t count) const;
-    std::optional<uint32_t> firstRunBySearch(uint32_t count) const;
+    uint32_t firstRunBySearch(uint32_t count) const;
     uint32_t longestHole() const;
     bool isFree(uint32_t granule) const {
         return (words_[granule / WordBits] >> (granule % WordBits)) & 1;

@@ -29,20 +29,20 @@ HeapModel::HeapModel(uint32_t size, size_t smallHeapWords)
 }
 
 #ifdef VELK_VERIFY_HEAP
-void HeapModel::verify(std::optional<uint32_t> expected, std::optional<uint32_t> given) {
+void HeapModel::verify(uint32_t expected, uint32_t given) {
     if (expected == given) return;
     std::fprintf(stderr, "heap model: a replayed request differs from first fit\n");
     std::abort();
 }
 #endif
 
-std::optional<uint32_t> HeapModel::allocateInModel(uint32_t bytes, uint32_t count) {
-    std::optional<uint32_t> address = model_.allocate(bytes);
+uint32_t HeapModel::takeFromModel(uint32_t bytes, uint32_t count) {
+    uint32_t address = model_.take(bytes);
 #ifdef VELK_VERIFY_HEAP
-    verify(shadow_.allocate(bytes), address);
+    verify(shadow_.take(bytes), address);
 #endif
     // A request that fails changes nothing, and abandons the round anyway.
-    if (watching_ && address) record(*address / Granule, count, true);
+    if (watching_ && address != NoSpace) record(address / Granule, count, true);
     return address;
 }
 
@@ -158,8 +158,7 @@ void HeapModel::catchUp() const {
     for (size_t i = 0; i < position_; ++i) {
         const Entry& entry = cycle_[i];
         if (entry.isRequest) {
-            [[maybe_unused]] std::optional<uint32_t> address =
-                model_.allocate(entry.count * Granule);
+            [[maybe_unused]] uint32_t address = model_.take(entry.count * Granule);
 #ifdef VELK_VERIFY_HEAP
             verify(entry.granule * Granule, address);
 #endif

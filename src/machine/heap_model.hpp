@@ -37,21 +37,27 @@ class HeapModel {
 
     static constexpr uint32_t rounded(uint32_t bytes) { return FirstFitHeap::rounded(bytes); }
 
-    // The address of a new block of at least `bytes`, or nothing when no space is large enough.
-    std::optional<uint32_t> allocate(uint32_t bytes) {
+    static constexpr uint32_t NoSpace = FirstFitHeap::NoSpace;
+
+    // The address of a new block of at least `bytes`, or NoSpace when no space is large enough.
+    uint32_t take(uint32_t bytes) {
         uint32_t count = granules(bytes);
         if (replaying_) {
             const Entry& next = cycle_[position_];
             if (next.count == count && next.isRequest) {
                 advance();
 #ifdef VELK_VERIFY_HEAP
-                verify(shadow_.allocate(bytes), next.granule * Granule);
+                verify(shadow_.take(bytes), next.granule * Granule);
 #endif
                 return next.granule * Granule;
             }
             leaveCycle();
         }
-        return allocateInModel(bytes, count);
+        return takeFromModel(bytes, count);
+    }
+    std::optional<uint32_t> allocate(uint32_t bytes) {
+        uint32_t address = take(bytes);
+        return address == NoSpace ? std::nullopt : std::optional<uint32_t>(address);
     }
     // Frees the block at `address` that allocate gave for `bytes`.
     void release(uint32_t address, uint32_t bytes) {
@@ -92,7 +98,7 @@ class HeapModel {
     void advance() {
         if (++position_ == cycle_.size()) position_ = 0;
     }
-    std::optional<uint32_t> allocateInModel(uint32_t bytes, uint32_t count);
+    uint32_t takeFromModel(uint32_t bytes, uint32_t count);
     void releaseInModel(uint32_t address, uint32_t bytes, uint32_t count);
     void record(uint32_t granule, uint32_t count, bool isRequest);
     void stopWatching();
@@ -132,7 +138,7 @@ class HeapModel {
     // In the checking builds a second model takes every request and free as well, and each
     // answer from a cycle is compared with its answer.
     FirstFitHeap shadow_;
-    static void verify(std::optional<uint32_t> expected, std::optional<uint32_t> given);
+    static void verify(uint32_t expected, uint32_t given);
 #endif
 };
 
