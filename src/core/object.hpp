@@ -89,6 +89,8 @@ class Object : public Pooled {
     virtual Value binary(Op op, const Object& right) const;
     // The generic conversions; value types call it for the codes they leave to it.
     virtual Value unary(Op op) const;
+    // Where the object lies in the palmtop's heap.
+    uint32_t heapAddress() const { return charge_.address(); }
 
   protected:
     explicit Object(uint32_t palmtopBytes) : charge_(palmtopBytes) {}

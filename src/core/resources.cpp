@@ -1,6 +1,7 @@
 // The heap charge of objects and the nesting limits.
 #include "core/resources.hpp"
 
+#include <algorithm>
 #include <csignal>
 
 #include "machine/heap_model.hpp"
@@ -62,6 +63,16 @@ void Interruption::check() {
 void Interruption::setStepBudget(unsigned long checks) {
     stepBudget = checks;
     checksLeft = checks;
+}
+
+unsigned long Interruption::passable(unsigned long checks, unsigned long most) {
+    if (interruptRequested) return 0;
+    if (stepBudget == 0) return most;
+    return std::min(most, (checksLeft - 1) / checks);
+}
+
+void Interruption::pass(unsigned long checks) {
+    if (stepBudget != 0) checksLeft -= checks;
 }
 
 void Interruption::startStep() {

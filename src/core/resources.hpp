@@ -53,6 +53,7 @@ class HeapCharge {
     // The heap that new objects are charged to; none for objects made outside an interpreter.
     static void use(HeapModel* heap);
     static HeapModel* heap();
+    uint32_t address() const { return address_; }
     // A loop and each of its rounds, where the heap may find that it repeats itself.
     static void loopBegins();
     static void roundBegins();
@@ -92,6 +93,10 @@ class Interruption {
     // A budget of checks after which every step is interrupted; 0 for none.
     static void setStepBudget(unsigned long checks);
     static void startStep();
+    // For rounds that are worked out instead of run: how many groups of `checks` checks, up to
+    // `most`, could pass now without abandoning the step; and passing checks.
+    static unsigned long passable(unsigned long checks, unsigned long most);
+    static void pass(unsigned long checks);
 };
 
 // One level of vector literal being read.

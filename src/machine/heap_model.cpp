@@ -84,7 +84,7 @@ void HeapModel::leaveCycle() {
 
 void HeapModel::checkpoint() {
     ++rounds_;
-    if (replaying_) return; // the cycle checks itself at every request and free
+    if (replaying_ || !replayAllowed) return; // a cycle checks itself at every request and free
     if (!watching_) {
         if (roundsToSkip_ > 0) {
             --roundsToSkip_;
@@ -105,6 +105,8 @@ void HeapModel::checkpoint() {
         cycle_.assign(journal_.begin() + static_cast<std::ptrdiff_t>(first), journal_.end());
         position_ = 0;
         replaying_ = true;
+        cycleRounds_ = span;
+        ++cycleNumber_;
         misses_ = 0;
         stopWatching();
         return;

@@ -75,6 +75,9 @@ class HeapModel {
         }
         releaseInModel(address, bytes, count);
     }
+    // Whether cycles are looked for at all (the tests compare runs with and without them).
+    static void allowReplay(bool allowed) { replayAllowed = allowed; }
+
     // A loop begins: it is watched from its first rounds, whatever the loops before it did.
     void loopBegins();
     // The start of a round of a loop, where a cycle may begin.
@@ -83,8 +86,13 @@ class HeapModel {
     uint32_t totalFree() const;
     uint32_t largestFree() const;
     uint32_t size() const { return model_.size(); }
-    // Whether requests are being answered from a cycle (for the tests).
+    // Whether requests are being answered from a cycle, and whether the next one is the first
+    // of the cycle; the rounds of the loop that the cycle spans, and its number (one more for
+    // each cycle found).
     bool replaying() const { return replaying_; }
+    bool atCycleStart() const { return replaying_ && position_ == 0; }
+    size_t cycleRounds() const { return cycleRounds_; }
+    uint64_t cycleNumber() const { return cycleNumber_; }
 
   private:
     struct Entry {
@@ -109,6 +117,7 @@ class HeapModel {
     // Whether the entries from `first` to the journal's end leave the blocks in use as they were.
     bool leavesHeapAsItWas(size_t first) const;
 
+    static inline bool replayAllowed = true;
     mutable FirstFitHeap model_;
     // The rounds being watched: journal_ holds their entries, roundStarts_ where each begins.
     // Every entry folds its block into trail_; the blocks in use are the same at two points
@@ -134,6 +143,8 @@ class HeapModel {
     mutable bool replaying_ = false;
     mutable std::vector<Entry> cycle_;
     mutable size_t position_ = 0;
+    size_t cycleRounds_ = 0;
+    uint64_t cycleNumber_ = 0;
 #ifdef VELK_VERIFY_HEAP
     // In the checking builds a second model takes every request and free as well, and each
     // answer from a cycle is compared with its answer.

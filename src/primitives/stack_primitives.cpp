@@ -6,6 +6,7 @@
 #include "core/interpreter.hpp"
 #include "dictionary/dictionary.hpp"
 #include "primitives/handlers.hpp"
+#include "primitives/numeric_rounds.hpp"
 #include "reader/reader.hpp"
 #include "values/number.hpp"
 #include "values/string.hpp"
@@ -97,8 +98,10 @@ void Until(uint8_t) {
     }
     Value body = stack.top().clone();
     HeapCharge::loopBegins();
+    NumericRounds numeric(*body);
     do {
         HeapCharge::roundBegins();
+        numeric.runCycles(stack);
         stack.drop();
         Interruption::check();
         body->execute();

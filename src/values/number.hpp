@@ -16,6 +16,9 @@ class Number : public Object {
     bool isTrue() const override { return !value_.isZero(); }
     Value binary(Op op, const Object& right) const override;
     Value unary(Op op) const override;
+    // Only for the rounds of a loop run on plain numbers, which write each result into the
+    // Number that the rounds would have made in the same block.
+    void assign(Real value) { value_ = value; }
 
   private:
     Value arithmetic(Op op, Real y) const;

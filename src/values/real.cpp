@@ -76,11 +76,8 @@ int32_t Real::roundToInt32() const {
     return static_cast<int32_t>(r);
 }
 
-Real operator+(Real a, Real b) {
-    return Real::fromExact(static_cast<long double>(a.value_) + b.value_);
-}
-Real operator-(Real a, Real b) {
-    return Real::fromExact(static_cast<long double>(a.value_) - b.value_);
+Real Real::roundedSum(Real a, Real b) {
+    return fromExact(static_cast<long double>(a.value_) + b.value_);
 }
 Real operator*(Real a, Real b) {
     return Real::fromExact(static_cast<long double>(a.value_) * b.value_);

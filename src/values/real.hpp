@@ -34,8 +34,17 @@ class Real {
     // Truncation that tells whether the value fitted into 32 bits at all.
     bool fitsInt32() const;
 
-    friend Real operator+(Real a, Real b);
-    friend Real operator-(Real a, Real b);
+    // A sum, difference or product that a double holds exactly and that is a Real already (whole
+    // numbers, mostly) needs no rounding; the others are rounded from the exact result.
+    friend Real operator+(Real a, Real b) {
+        double sum = a.value_ + b.value_;
+        // The double sum is exact when taking either operand away gives the other: the
+        // difference with the larger operand is always exact, so it decides.
+        if (sum - a.value_ == b.value_ && sum - b.value_ == a.value_ && holds(sum))
+            return Real(sum + 0.0, Exact{});
+        return roundedSum(a, b);
+    }
+    friend Real operator-(Real a, Real b) { return a + -b; }
     friend Real operator*(Real a, Real b);
     friend Real operator/(Real a, Real b); // b must not be zero
     // Negating zero gives zero: no operation yields a negative zero.
@@ -46,6 +55,18 @@ class Real {
 
   private:
     struct Exact {};
+    // Whether a double is a Real as it stands: zero, or within the range with no more than 40
+    // significant bits.
+    static bool holds(double v) {
+        if (v == 0.0) return true;
+        double magnitude = v < 0 ? -v : v;
+        if (magnitude < SmallestValue || magnitude > LargestValue) return false;
+        uint64_t bits = __builtin_bit_cast(uint64_t, v);
+        return (bits & ((uint64_t{1} << (52 - 39)) - 1)) == 0;
+    }
+    static Real roundedSum(Real a, Real b);
+    static constexpr double LargestValue = 0x1.fffffffffep+126;
+    static constexpr double SmallestValue = 0x1p-128;
     constexpr Real(double v, Exact) : value_(v) {}
     double value_ = 0.0;
 };

@@ -1,0 +1,79 @@
+// Loops run exactly as they would without their shortcuts: the heap replaying a cycle of rounds,
+// and whole cycles worked out on plain numbers. Each program runs both ways, and the stack, the
+// reports and both heap figures must agree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/resources.hpp"
+#include "machine/heap_model.hpp"
+#include "support/test_machine.hpp"
+
+namespace velk::testing {
+namespace {
+
+const std::string Words =
+    "{32} \"+\" -> {33} \"-\" -> {34} \"*\" -> {35} \"/\" -> {36} \"=\" -> {37} \"<\" -> "
+    "{11} \"dup\" -> {4} \"swap\" -> {3} \"drop\" -> {8} \"until\" -> {46} \"size\" -> "
+    "{41} \"value\" -> ";
+
+struct Outcome {
+    std::string stack;
+    std::vector<std::string> messages;
+    uint32_t total;
+    uint32_t largest;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome run(const std::string& program, bool shortcuts, uint32_t heap, unsigned long budget) {
+    HeapModel::allowReplay(shortcuts);
+    TestMachine m({.heap = heap});
+    m.type(Words);
+    Interruption::setStepBudget(budget);
+    m.type(program + " ");
+    Interruption::setStepBudget(0);
+    HeapModel::allowReplay(true);
+    return {m.stack(), m.messages(), m.freeMemory(), m.largestFree()};
+}
+
+struct LoopCase {
+    const char* name;
+    std::string program;
+    uint32_t heap = HeapModel::PalmtopSize;
+    unsigned long budget = 0; // checks before the step is interrupted; 0 for none
+};
+
+class LoopShortcuts : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(LoopShortcuts, LeaveWhatTheRoundsLeave) {
+    const LoopCase& loop = GetParam();
+    Outcome plain = run(loop.program, false, loop.heap, loop.budget);
+    Outcome fast = run(loop.program, true, loop.heap, loop.budget);
+    EXPECT_EQ(fast, plain) << "stack " << fast.stack << " | " << plain.stack;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopShortcuts,
+    ::testing::Values(
+        LoopCase{"CountsUp", "0 [ 1 + dup 5000 = ] until"},
+        LoopCase{"EndsInsideACycle", "0 [ 1 + dup 4999 = ] until"},
+        LoopCase{"ShufflesDeeperValues", "7 1 0 [ swap 1 + swap 2 + dup 6000 = ] until"},
+        LoopCase{"ComputesWithATruth", "0 [ 1 + dup 2000 = dup 0 + drop ] until"},
+        LoopCase{"ShufflesTruths", "0 [ 1 + dup dup 3001 = swap 3000 = swap drop ] until"},
+        LoopCase{"KeepsATruthBelow", "5 3 < 0 [ 1 + dup 3000 = ] until"},
+        LoopCase{"ReportsDivisionByZeroOnItsRound",
+                 "2000 [ 1 - dup 1000 swap - 7 swap / drop dup 0 = ] until"},
+        LoopCase{"RoundsProducts", "1 [ 1.001 * dup 50000 swap < ] until"},
+        LoopCase{"BuildsStrings", "\"\" [ \"ab\" + dup size 38 = ] until"},
+        LoopCase{"StoresVectors",
+                 "[ 1 2 3 ] \"v\" -> 400 \"n\" -> "
+                 "[ 'v' value 'v' value + 'v' -> n 1 - dup 'n' -> 0 = ] until 'v' value"},
+        LoopCase{"OnALargeHeap", "0 [ 1 + dup 20000 = ] until", 1u << 24},
+        LoopCase{"InterruptedOnTheSameRound", "0 [ 1 + 0 ] until", HeapModel::PalmtopSize,
+                 123457},
+        LoopCase{"RunsOutOfMemoryOnTheSameRound", "0 [ dup 1 + 0 ] until", 3000}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace velk::testing
