@@ -181,8 +181,10 @@ void NumericRounds::runCycles(DataStack& stack) {
         bool same = top.values.count == expected_.count;
         for (int i = 0; same && i < top.values.count; ++i)
             same = top.values.kinds[i] == expected_.kinds[i] &&
-                   top.values.numbers[i] == expected_.numbers[i];
+                   (top.values.kinds[i] != Kind::Number ||
+                    top.values.numbers[i] == expected_.numbers[i]);
         if (!same) {
+
             std::fprintf(stderr, "numeric rounds: a cycle worked out differs from its rounds\n");
             std::abort();
         }
