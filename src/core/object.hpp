@@ -67,7 +67,7 @@ using Value = std::unique_ptr<class Object>;
 // the operator primitives destroy the operands right after the call.
 class Object : public Pooled {
   public:
-    Object() : Object(PalmtopBytes::Object) {}
+    Object() : Object(PalmtopBytes::Object, TypeCode::Object) {}
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -83,7 +83,8 @@ class Object : public Pooled {
     // The source form at the file's current position: the display text and one blank.
     virtual void writeSource(OutputFile& file, std::string_view indent) const;
     virtual void interpret() const;
-    virtual TypeCode typeCode() const { return TypeCode::Object; }
+    // Kept in the object rather than asked of its class: it is asked of every value often.
+    TypeCode typeCode() const { return type_; }
     virtual Value clone() const { return std::make_unique<Object>(); }
     virtual bool isTrue() const { return false; }
     virtual Value binary(Op op, const Object& right) const;
@@ -93,18 +94,18 @@ class Object : public Pooled {
     uint32_t heapAddress() const { return charge_.address(); }
 
   protected:
-    explicit Object(uint32_t palmtopBytes) : charge_(palmtopBytes) {}
+    Object(uint32_t palmtopBytes, TypeCode type) : charge_(palmtopBytes), type_(type) {}
 
   private:
     HeapCharge charge_;
+    TypeCode type_;
 };
 
 // The placeholder for anything missing or meaningless.
 class Undefined : public Object {
   public:
-    Undefined() : Object(PalmtopBytes::Undefined) {}
+    Undefined() : Object(PalmtopBytes::Undefined, TypeCode::Undefined) {}
     Text text() const override { return "<undefined>"; }
-    TypeCode typeCode() const override { return TypeCode::Undefined; }
     Value clone() const override { return std::make_unique<Undefined>(); }
 };
 

@@ -65,7 +65,7 @@ class ValueList : public Object {
     };
 
   protected:
-    explicit ValueList(uint32_t palmtopBytes) : Object(palmtopBytes) {}
+    explicit ValueList(uint32_t palmtopBytes) : Object(palmtopBytes, TypeCode::Vector) {}
 
   private:
     int count_ = 0;

@@ -7,11 +7,10 @@ namespace velk {
 
 class Number : public Object {
   public:
-    explicit Number(Real value) : Object(PalmtopBytes::Number), value_(value) {}
+    explicit Number(Real value) : Object(PalmtopBytes::Number, TypeCode::Number), value_(value) {}
 
     Text text() const override;
     Real realValue() const override { return value_; }
-    TypeCode typeCode() const override { return TypeCode::Number; }
     Value clone() const override { return std::make_unique<Number>(value_); }
     bool isTrue() const override { return !value_.isZero(); }
     Value binary(Op op, const Object& right) const override;

@@ -7,13 +7,12 @@ namespace velk {
 
 class Primitive : public Object {
   public:
-    explicit Primitive(uint8_t number) : Object(PalmtopBytes::Primitive), number_(number) {}
+    explicit Primitive(uint8_t number) : Object(PalmtopBytes::Primitive, TypeCode::Primitive), number_(number) {}
 
     Text text() const override;
     // Runs the primitive. Met as a token or inside a running vector, a primitive is only pushed
     // (the default interpret): it is data until something executes it.
     void execute() const override;
-    TypeCode typeCode() const override { return TypeCode::Primitive; }
     Value clone() const override { return std::make_unique<Primitive>(number_); }
     uint8_t number() const { return number_; }
 

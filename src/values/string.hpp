@@ -7,13 +7,12 @@ namespace velk {
 
 class String : public Object {
   public:
-    explicit String(std::string_view text) : Object(PalmtopBytes::String), text_(text) {}
+    explicit String(std::string_view text) : Object(PalmtopBytes::String, TypeCode::String), text_(text) {}
 
     Text displayText() const override;
     Text text() const override { return text_; }
     Real realValue() const override;
     void writeSource(OutputFile& file, std::string_view indent) const override;
-    TypeCode typeCode() const override { return TypeCode::String; }
     Value clone() const override { return std::make_unique<String>(text_.view()); }
     bool isTrue() const override { return text_.view() == "true"; }
     Value binary(Op op, const Object& right) const override;

@@ -16,7 +16,6 @@ class Vector : public ValueList {
     void execute() const override;
     // The multi-line source form, each level indented by two more blanks, CR LF line ends.
     void writeSource(OutputFile& file, std::string_view indent) const override;
-    TypeCode typeCode() const override { return TypeCode::Vector; }
     // A deep copy, always a plain Vector (also of the data stack).
     Value clone() const override;
     Value binary(Op op, const Object& right) const override;

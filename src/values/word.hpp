@@ -11,15 +11,18 @@ class Definition;
 // so it follows every later redefinition. It never owns the definition.
 class Word : public Object {
   public:
-    explicit Word(Definition& definition) : Object(PalmtopBytes::Word), definition_(&definition) {}
+    explicit Word(Definition& definition) : Word(definition, TypeCode::Word) {}
 
     Text text() const override;
     Value value() const override;
     void execute() const override;
     void interpret() const override { execute(); }
-    TypeCode typeCode() const override { return TypeCode::Word; }
     Value clone() const override { return std::make_unique<Word>(*definition_); }
     Definition& definition() const { return *definition_; }
+
+  protected:
+    Word(Definition& definition, TypeCode type)
+        : Object(PalmtopBytes::Word, type), definition_(&definition) {}
 
   private:
     Definition* definition_;
@@ -28,11 +31,10 @@ class Word : public Object {
 // A WordRef is pushed like data when met, and runs its word only when executed.
 class WordRef : public Word {
   public:
-    explicit WordRef(Definition& definition) : Word(definition) {}
+    explicit WordRef(Definition& definition) : Word(definition, TypeCode::WordRef) {}
 
     Text displayText() const override;
     void interpret() const override { Object::interpret(); }
-    TypeCode typeCode() const override { return TypeCode::WordRef; }
     Value clone() const override { return std::make_unique<WordRef>(definition()); }
 };
 
