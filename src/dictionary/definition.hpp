@@ -29,6 +29,9 @@ class Definition {
     const Name& name() const { return name_; }
     void setName(std::string_view name) { name_.assign(name); }
     const Object& boundValue() const { return *boundValue_; }
+    // Only for loop rounds worked out on plain numbers, which write their results into the
+    // Numbers of the value where the rounds would have left them.
+    Object& valueInPlace() { return *boundValue_; }
 
   protected:
     struct Sentinel {};

@@ -17,73 +17,205 @@
 namespace velk {
 
 namespace {
+
 bool isArithmeticOrComparison(uint8_t number) {
-    return number >= static_cast<uint8_t>(Op::Sum) && number <= static_cast<uint8_t>(Op::LessOrEqual);
+    return number >= static_cast<uint8_t>(Op::Sum) &&
+           number <= static_cast<uint8_t>(Op::LessOrEqual);
 }
+
+bool isArithmetic(uint8_t number) {
+    return number >= static_cast<uint8_t>(Op::Sum) && number <= static_cast<uint8_t>(Op::Quotient);
+}
+
+// An arithmetic operator on two Numbers as Number::binary applies it; false where it reports.
+[[gnu::always_inline]] inline bool arithmetic(uint8_t op, Real x, Real y, Real& result) {
+    switch (static_cast<Op>(op)) {
+    case Op::Sum: result = x + y; return true;
+    case Op::Difference: result = x - y; return true;
+    case Op::Product: result = x * y; return true;
+    case Op::Quotient:
+        if (y.isZero()) return false; // "Division by zero": the round reports it
+        result = x / y;
+        return true;
+    default: return false;
+    }
+}
+
+// An operator on two Numbers, as Number::binary applies it: a Number or a truth.
+[[gnu::always_inline]] inline bool onNumbers(uint8_t op, Real x, Real y, Real& number,
+                                              bool& truth, bool& isTruth) {
+    isTruth = true;
+    switch (static_cast<Op>(op)) {
+    case Op::Equal: truth = x == y; return true;
+    case Op::Less: truth = x < y; return true;
+    case Op::LessOrEqual: truth = x <= y; return true;
+    default: isTruth = false; return arithmetic(op, x, y, number);
+    }
+}
+
+// The levels that a round may nest below Until (the body, a word, a vector operator and its
+// copy), with room to spare.
+constexpr int LevelsOfARound = 8;
+
 } // namespace
 
+int NumericRounds::wordIndex(const Definition& word) {
+    for (size_t i = 0; i < words_.size(); ++i)
+        if (words_[i] == &word) return static_cast<int>(i);
+    words_.push_back(const_cast<Definition*>(&word));
+    return static_cast<int>(words_.size() - 1);
+}
+
 NumericRounds::NumericRounds(const Object& body) {
-    if (body.typeCode() != TypeCode::Vector) {
-        runnable_ = false;
-        return;
-    }
-    for (const VectorNode* node = static_cast<const Vector&>(body).head(); node; node = node->next) {
+    runnable_ = body.typeCode() == TypeCode::Vector;
+    for (const VectorNode* node = runnable_ ? static_cast<const Vector&>(body).head() : nullptr;
+         node && runnable_; node = node->next) {
         const Object& element = *node->item;
         if (element.typeCode() == TypeCode::Number) {
-            steps_.push_back({Code::Push, 0, element.realValue()});
+            steps_.push_back({Code::Push, 0, 0, element.realValue()});
             continue;
         }
-        runnable_ = element.typeCode() == TypeCode::Word;
-        if (!runnable_) return;
-        const Object& bound = static_cast<const Word&>(element).definition().boundValue();
-        runnable_ = bound.typeCode() == TypeCode::Primitive;
-        if (!runnable_) return;
+        if (element.typeCode() != TypeCode::Word && element.typeCode() != TypeCode::WordRef) {
+            runnable_ = false;
+            break;
+        }
+        const Definition& word = static_cast<const Word&>(element).definition();
+        TypeCode bound = word.boundValue().typeCode();
+        if (element.typeCode() == TypeCode::WordRef) {
+            // The operation of a word bound to a primitive is compiled in: no round may give
+            // such a word another value, and only WordRefs reach the words a round stores into.
+            runnable_ = bound != TypeCode::Primitive;
+            steps_.push_back({Code::PushReference, 0, static_cast<uint32_t>(wordIndex(word)), {}});
+            continue;
+        }
         ++checksPerRound_;
-        uint8_t number = static_cast<const Primitive&>(bound).number();
+        if (bound == TypeCode::Number) {
+            steps_.push_back({Code::PushWordValue, 0, static_cast<uint32_t>(wordIndex(word)), {}});
+            continue;
+        }
+        if (bound != TypeCode::Primitive) {
+            runnable_ = false; // a word bound to a vector runs it
+            break;
+        }
+        uint8_t number = static_cast<const Primitive&>(word.boundValue()).number();
         if (isArithmeticOrComparison(number) && !steps_.empty() && steps_.back().code == Code::Push)
-            steps_.back() = {Code::OperatorWith, number, steps_.back().number};
+            steps_.back() = {Code::OperatorWith, number, 0, steps_.back().number};
         else if (isArithmeticOrComparison(number))
-            steps_.push_back({Code::Operator, number, Real()});
+            steps_.push_back({Code::Operator, number, 0, {}});
+        else if (number == static_cast<uint8_t>(Op::Value))
+            steps_.push_back({Code::ValueOf, 0, 0, {}});
+        else if (number == static_cast<uint8_t>(PrimitiveNumber::Store))
+            steps_.push_back({Code::StoreInto, 0, 0, {}});
         else if (number == static_cast<uint8_t>(PrimitiveNumber::Dup))
-            steps_.push_back({Code::Dup, 0, Real()});
+            steps_.push_back({Code::Dup, 0, 0, {}});
         else if (number == static_cast<uint8_t>(PrimitiveNumber::Swap))
-            steps_.push_back({Code::Swap, 0, Real()});
+            steps_.push_back({Code::Swap, 0, 0, {}});
         else if (number == static_cast<uint8_t>(PrimitiveNumber::Drop))
-            steps_.push_back({Code::Drop, 0, Real()});
+            steps_.push_back({Code::Drop, 0, 0, {}});
         else
             runnable_ = false;
-        if (!runnable_) return;
+    }
+    if (!runnable_) steps_.clear();
+}
+
+bool NumericRounds::readValue(const Object& value, State& state, Cell& cell,
+                              std::vector<uint32_t>& blocks) const {
+    blocks.push_back(value.heapAddress());
+    switch (value.typeCode()) {
+    case TypeCode::Number: cell = {Kind::Number, 0, value.realValue()}; return true;
+    case TypeCode::String: {
+        Text text = value.text();
+        if (text.view() != "true" && text.view() != "false") return false;
+        cell = {value.isTrue() ? Kind::True : Kind::False, 0, {}};
+        return true;
+    }
+    case TypeCode::WordRef: {
+        const Definition* word = &static_cast<const Word&>(value).definition();
+        auto found = std::find(words_.begin(), words_.end(), word);
+        if (found == words_.end()) return false;
+        cell = {Kind::Reference, static_cast<uint32_t>(found - words_.begin()), {}};
+        return true;
+    }
+    case TypeCode::Vector: {
+        Span span{static_cast<uint32_t>(state.elements.size()), 0};
+        for (const VectorNode* node = static_cast<const Vector&>(value).head(); node;
+             node = node->next) {
+            if (node->item->typeCode() != TypeCode::Number) return false;
+            state.elements.push_back(node->item->realValue());
+            blocks.push_back(node->charge.address());
+            blocks.push_back(node->item->heapAddress());
+            ++span.count;
+        }
+        cell = {Kind::Vector, static_cast<uint32_t>(state.vectors.size()), {}};
+        state.vectors.push_back(span);
+        return true;
+    }
+    default: return false;
     }
 }
 
-void NumericRounds::readTop(const DataStack& stack, Top& top) {
-    std::array<const Object*, MaxRead> fromTop;
+bool NumericRounds::readState(const DataStack& stack, State& state,
+                              std::vector<uint32_t>& blocks) const {
+    state.elements.clear();
+    state.vectors.clear();
+    blocks.clear();
+    std::array<Cell, MaxRead> fromTop;
     int count = 0;
     for (const VectorNode* node = stack.head(); node && count < MaxRead; node = node->next) {
-        const Object& value = *node->item;
-        if (value.typeCode() != TypeCode::Number &&
-            !(value.typeCode() == TypeCode::String &&
-              (value.text().view() == "true" || value.text().view() == "false")))
+        size_t blocksBefore = blocks.size();
+        size_t elementsBefore = state.elements.size();
+        size_t vectorsBefore = state.vectors.size();
+        if (!readValue(*node->item, state, fromTop[count], blocks)) {
+            // The values from here down are not read: a round that reaches them runs for real.
+            blocks.resize(blocksBefore);
+            state.elements.resize(elementsBefore);
+            state.vectors.resize(vectorsBefore);
             break;
-        fromTop[count] = &value;
-        top.blocks[2 * count] = value.heapAddress();
-        top.blocks[2 * count + 1] = node->charge.address();
+        }
+        blocks.push_back(node->charge.address());
         ++count;
     }
-    Cells& values = top.values;
-    values.count = count;
-    for (int i = 0; i < count; ++i) {
-        const Object& value = *fromTop[count - 1 - i];
-        bool isNumber = value.typeCode() == TypeCode::Number;
-        values.kinds[i] = isNumber ? Kind::Number : value.isTrue() ? Kind::True : Kind::False;
-        values.numbers[i] = isNumber ? value.realValue() : Real();
-    }
+    state.count = count;
+    for (int i = 0; i < count; ++i)
+        state.stack.set(i, fromTop[count - 1 - i]);
+    state.words.resize(words_.size());
+    for (size_t i = 0; i < words_.size(); ++i)
+        if (!readValue(words_[i]->boundValue(), state, state.words[i], blocks)) return false;
+    blocks.push_back(static_cast<uint32_t>(count));
+    return true;
 }
 
-bool NumericRounds::runRound(Cells& cells) const {
+bool NumericRounds::binary(State& state, uint8_t op, const Cell& left, const Cell& right,
+                           Cell& result) const {
+    if (!isArithmetic(op)) return false;
+    // A vector does the work, element by element, also with a Number on its left: that Number
+    // is then its right operand. With two vectors, the left one's extra elements stay as they
+    // are and the right one's are not used.
+    const Cell& vector = left.kind == Kind::Vector ? left : right;
+    const Cell& other = left.kind == Kind::Vector ? right : left;
+    if (vector.kind != Kind::Vector || (other.kind != Kind::Vector && other.kind != Kind::Number))
+        return false;
+    Span span = state.vectors[vector.index];
+    Span with = other.kind == Kind::Vector ? state.vectors[other.index] : Span{0, 0};
+    Span made{static_cast<uint32_t>(state.elements.size()), span.count};
+    for (uint32_t i = 0; i < span.count; ++i) {
+        Real element = state.elements[span.first + i];
+        if (other.kind == Kind::Number || i < with.count) {
+            Real y = other.kind == Kind::Number ? other.number : state.elements[with.first + i];
+            if (!arithmetic(op, element, y, element)) return false;
+        }
+        state.elements.push_back(element);
+    }
+    result = {Kind::Vector, static_cast<uint32_t>(state.vectors.size()), {}};
+    state.vectors.push_back(made);
+    return true;
+}
+
+bool NumericRounds::runRound(State& state) const {
+    Cells& cells = state.stack;
     auto& kinds = cells.kinds;
     auto& numbers = cells.numbers;
-    int count = cells.count;
+    int count = state.count;
     if (count == 0) return false;
     --count; // the test value of the round before
     for (const Step& step : steps_) {
@@ -93,51 +225,62 @@ bool NumericRounds::runRound(Cells& cells) const {
             kinds[count] = Kind::Number;
             numbers[count++] = step.number;
             break;
+        case Code::PushReference:
+            if (count == MaxCells) return false;
+            cells.set(count++, {Kind::Reference, step.index, {}});
+            break;
+        case Code::PushWordValue:
+            // A word given something else than a Number would run it or push it otherwise.
+            if (count == MaxCells || state.words[step.index].kind != Kind::Number) return false;
+            cells.set(count++, state.words[step.index]);
+            break;
         case Code::Dup:
             if (count == 0 || count == MaxCells) return false;
-            kinds[count] = kinds[count - 1];
-            numbers[count] = numbers[count - 1];
+            cells.set(count, cells[count - 1]);
             ++count;
             break;
-        case Code::Swap:
+        case Code::Swap: {
             if (count < 2) return false;
-            std::swap(kinds[count - 1], kinds[count - 2]);
-            std::swap(numbers[count - 1], numbers[count - 2]);
+            Cell top = cells[count - 1];
+            cells.set(count - 1, cells[count - 2]);
+            cells.set(count - 2, top);
             break;
+        }
         case Code::Drop:
             if (count == 0) return false;
             --count;
             break;
+        case Code::ValueOf:
+            if (count == 0) return false;
+            // A copy of the value; a WordRef's value is its word's. Vectors are never changed
+            // in place, so the copy shares the elements.
+            if (kinds[count - 1] == Kind::Reference)
+                cells.set(count - 1, state.words[cells.indices[count - 1]]);
+            break;
+        case Code::StoreInto:
+            if (count < 2 || kinds[count - 1] != Kind::Reference) return false;
+            state.words[cells.indices[count - 1]] = cells[count - 2];
+            count -= 2;
+            break;
         case Code::Operator:
         case Code::OperatorWith: {
-            Real x, y;
-            if (step.code == Code::Operator) {
-                if (count < 2 || kinds[count - 2] != Kind::Number || kinds[count - 1] != Kind::Number)
+            bool with = step.code == Code::OperatorWith;
+            if (count < (with ? 1 : 2)) return false;
+            int left = count - (with ? 1 : 2);
+            // Two Numbers, the case of every counting loop, without the vector cases' call.
+            if (kinds[left] == Kind::Number && (with || kinds[count - 1] == Kind::Number)) {
+                Real y = with ? step.number : numbers[count - 1];
+                bool truth = false, isTruth = false;
+                if (!onNumbers(step.op, numbers[left], y, numbers[left], truth, isTruth))
                     return false;
-                x = numbers[count - 2];
-                y = numbers[count - 1];
-                --count;
+                if (isTruth) kinds[left] = truth ? Kind::True : Kind::False;
             } else {
-                if (count < 1 || kinds[count - 1] != Kind::Number) return false;
-                x = numbers[count - 1];
-                y = step.number;
+                Cell right = with ? Cell{Kind::Number, 0, step.number} : cells[count - 1];
+                Cell result;
+                if (!binary(state, step.op, cells[left], right, result)) return false;
+                cells.set(left, result);
             }
-            Real& result = numbers[count - 1];
-            Kind& kind = kinds[count - 1];
-            auto truth = [](bool holds) { return holds ? Kind::True : Kind::False; };
-            switch (static_cast<Op>(step.op)) {
-            case Op::Sum: result = x + y; break;
-            case Op::Difference: result = x - y; break;
-            case Op::Product: result = x * y; break;
-            case Op::Quotient:
-                if (y.isZero()) return false; // the round reports it
-                result = x / y;
-                break;
-            case Op::Equal: kind = truth(x == y); break;
-            case Op::Less: kind = truth(x < y); break;
-            case Op::LessOrEqual: kind = truth(x <= y); break;
-            default: return false;
-            }
+            count = left + 1;
             break;
         }
         }
@@ -145,23 +288,87 @@ bool NumericRounds::runRound(Cells& cells) const {
     if (count == 0) return false;
     Kind test = kinds[count - 1];
     bool ends = test == Kind::Number ? !numbers[count - 1].isZero() : test == Kind::True;
-    cells.count = count;
+    state.count = count;
     return !ends;
 }
 
-bool NumericRounds::fits(const Cells& before, const Cells& after) {
+bool NumericRounds::fits(const State& before, const State& after) {
+    auto sameShape = [&](const Cell& a, const Cell& b) {
+        if (a.kind != b.kind) return false;
+        if (a.kind == Kind::Reference) return a.index == b.index;
+        if (a.kind == Kind::Vector)
+            return before.vectors[a.index].count == after.vectors[b.index].count;
+        return true;
+    };
     if (before.count != after.count) return false;
     for (int i = 0; i < before.count; ++i)
-        if (before.kinds[i] != after.kinds[i]) return false;
+        if (!sameShape(before.stack[i], after.stack[i])) return false;
+    for (size_t i = 0; i < before.words.size(); ++i)
+        if (!sameShape(before.words[i], after.words[i])) return false;
     return true;
 }
 
-void NumericRounds::writeTop(DataStack& stack, const Cells& values) {
-    int position = values.count - 1;
-    for (VectorNode* node = stack.head(); node && position >= 0; node = node->next, --position)
-        if (values.kinds[position] == Kind::Number)
-            static_cast<Number&>(*node->item).assign(values.numbers[position]);
+void NumericRounds::compact(const State& from, State& to) {
+    to.count = from.count;
+    to.elements.clear();
+    to.vectors.clear();
+    auto keep = [&](const Cell& cell) {
+        Cell kept = cell;
+        if (cell.kind == Kind::Vector) {
+            Span span = from.vectors[cell.index];
+            kept.index = static_cast<uint32_t>(to.vectors.size());
+            to.vectors.push_back({static_cast<uint32_t>(to.elements.size()), span.count});
+            to.elements.insert(to.elements.end(), from.elements.begin() + span.first,
+                               from.elements.begin() + span.first + span.count);
+        }
+        return kept;
+    };
+    for (int i = 0; i < from.count; ++i)
+        to.stack.set(i, keep(from.stack[i]));
+    to.words.resize(from.words.size());
+    for (size_t i = 0; i < from.words.size(); ++i)
+        to.words[i] = keep(from.words[i]);
 }
+
+void NumericRounds::writeValue(Object& value, const State& state, const Cell& cell) const {
+    if (cell.kind == Kind::Number) {
+        static_cast<Number&>(value).assign(cell.number);
+    } else if (cell.kind == Kind::Vector) {
+        Span span = state.vectors[cell.index];
+        uint32_t i = 0;
+        for (VectorNode* node = static_cast<Vector&>(value).head(); node; node = node->next)
+            static_cast<Number&>(*node->item).assign(state.elements[span.first + i++]);
+    }
+}
+
+void NumericRounds::writeState(DataStack& stack, const State& state) const {
+    int position = state.count - 1;
+    for (VectorNode* node = stack.head(); node && position >= 0; node = node->next, --position)
+        writeValue(*node->item, state, state.stack[position]);
+    for (size_t i = 0; i < words_.size(); ++i)
+        writeValue(words_[i]->valueInPlace(), state, state.words[i]);
+}
+
+#ifdef VELK_VERIFY_HEAP
+bool NumericRounds::same(const State& a, const State& b) {
+    auto sameValue = [&](const Cell& x, const Cell& y) {
+        if (x.kind != y.kind) return false;
+        if (x.kind == Kind::Number) return x.number == y.number;
+        if (x.kind == Kind::Reference) return x.index == y.index;
+        if (x.kind != Kind::Vector) return true;
+        Span s = a.vectors[x.index], t = b.vectors[y.index];
+        return s.count == t.count && std::equal(a.elements.begin() + s.first,
+                                                a.elements.begin() + s.first + s.count,
+                                                b.elements.begin() + t.first);
+    };
+    if (a.count != b.count || a.words.size() != b.words.size()) return false;
+    for (int i = 0; i < a.count; ++i)
+        if (!sameValue(a.stack[i], b.stack[i])) return false;
+    for (size_t i = 0; i < a.words.size(); ++i)
+        if (!sameValue(a.words[i], b.words[i])) return false;
+    return true;
+}
+#endif
 
 void NumericRounds::runCycles(DataStack& stack) {
     if (!runnable_) return;
@@ -171,35 +378,27 @@ void NumericRounds::runCycles(DataStack& stack) {
         return;
     }
     if (!heap->atCycleStart()) return;
-    // The rounds would nest a level for the body and one for each word in it.
-    if (NestingLevel::depth() + 2 > NestingLevel::ExecutionLimit) return;
-    Top top;
-    readTop(stack, top);
+    if (NestingLevel::depth() + LevelsOfARound > NestingLevel::ExecutionLimit) return;
+    State* current = &buffers_[0];
+    std::vector<uint32_t> blocks;
+    bool readable = readState(stack, *current, blocks);
 #ifdef VELK_VERIFY_HEAP
     if (expecting_) {
         expecting_ = false;
-        bool same = top.values.count == expected_.count;
-        for (int i = 0; same && i < top.values.count; ++i)
-            same = top.values.kinds[i] == expected_.kinds[i] &&
-                   (top.values.kinds[i] != Kind::Number ||
-                    top.values.numbers[i] == expected_.numbers[i]);
-        if (!same) {
-
+        if (!readable || !same(*current, expected_)) {
             std::fprintf(stderr, "numeric rounds: a cycle worked out differs from its rounds\n");
             std::abort();
         }
     }
 #endif
-    bool steady = cycle_ == heap->cycleNumber() && sameBlocks(top, last_);
-    cycle_ = heap->cycleNumber();
-    last_ = top;
+    bool steady = readable && cycle_ == heap->cycleNumber() && blocks == lastBlocks_;
+    cycle_ = readable ? heap->cycleNumber() : 0;
+    lastBlocks_.swap(blocks);
     if (!steady) return;
+    State* next = &buffers_[1];
+    State* spare = &buffers_[2];
     unsigned long rounds = heap->cycleRounds();
     unsigned long checks = rounds * checksPerRound_;
-    Cells buffers[2];
-    buffers[0].copy(top.values);
-    Cells* values = &buffers[0];
-    Cells* next = &buffers[1];
     bool ran = false;
     bool more = true;
     // Cycles go in batches, and a request to interrupt is seen between two batches.
@@ -208,24 +407,37 @@ void NumericRounds::runCycles(DataStack& stack) {
         unsigned long allowed = Interruption::passable(checks, Batch);
         unsigned long done = 0;
         while (done < allowed) {
-            next->copy(*values);
+            // Only the cells in use are copied; with no words and no vectors, nothing else.
+            bool plain = current->words.empty() && current->vectors.empty();
+            next->count = current->count;
+            next->stack.copy(current->stack, current->count);
+            if (!plain) {
+                next->words = current->words;
+                next->elements = current->elements;
+                next->vectors = current->vectors;
+            }
             bool runs = true;
             for (unsigned long round = 0; runs && round < rounds; ++round)
                 runs = runRound(*next);
-            if (!runs || !fits(*values, *next)) break;
+            if (!runs || !fits(*current, *next)) break;
+            if (plain && next->vectors.empty()) {
+                std::swap(current, next);
+            } else {
+                compact(*next, *spare);
+                std::swap(current, spare);
+            }
 #ifdef VELK_VERIFY_HEAP
             expecting_ = true;
-            expected_.copy(*next);
+            expected_ = *current;
             return;
 #endif
-            std::swap(values, next);
             ++done;
         }
         Interruption::pass(done * checks);
         ran = ran || done > 0;
         more = allowed > 0 && done == allowed;
     }
-    if (ran) writeTop(stack, *values);
+    if (ran) writeState(stack, *current);
 }
 
 } // namespace velk

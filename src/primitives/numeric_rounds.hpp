@@ -11,18 +11,20 @@
 namespace velk {
 
 class DataStack;
+class Definition;
 class Object;
 
-// A body made only of Number literals and of words bound to the arithmetic and comparison
-// operators, Dup, Swap and Drop makes, round after round, the same objects from the same
-// requests; once the heap has found the cycle of the loop (the rounds after which the heap is
-// as it was) and one whole cycle has left every value at the top of the stack in the very
+// A body made only of Number literals, WordRefs, words bound to Numbers or to vectors of
+// Numbers, and words bound to the arithmetic and comparison operators, Value, Store, Dup, Swap
+// and Drop makes, round after round, the same objects from the same requests. Once the heap has
+// found the cycle of the loop (the rounds after which the heap is as it was) and one whole cycle
+// has left every value it works on (at the top of the stack and bound to its words) in the very
 // blocks where the cycle before left it, every later cycle does the same with other numbers.
-// Such cycles are run here on plain numbers, with the same operations on Reals as the
-// operators use, and only their results are written into the Numbers on the stack: the
+// Such cycles are run here on plain numbers, with the same operations on Reals as the operators
+// use, and only their results are written into the Numbers on the stack and in the words: the
 // objects, the heap and every figure stay exactly as running the rounds would leave them. A
-// cycle that would end the loop, report an error or meet a pending interruption is left to
-// run for real.
+// cycle that would end the loop, report an error or meet a pending interruption is left to run
+// for real.
 class NumericRounds {
   public:
     explicit NumericRounds(const Object& body);
@@ -30,59 +32,98 @@ class NumericRounds {
     void runCycles(DataStack& stack);
 
   private:
-    // A value of a round: a Number, or a truth (the String "true" or "false" that the
-    // comparisons give).
-    enum class Kind : uint8_t { Number, False, True };
-    // Push and an operator after it become one step: an operator with that number on the right.
-    enum class Code : uint8_t { Push, Operator, OperatorWith, Dup, Swap, Drop };
-    struct Step {
-        Code code;
-        uint8_t op;
+    // A value of a round: a Number, a truth (the String "true" or "false" that the comparisons
+    // give), a WordRef to one of the words that the body names, or a vector of Numbers.
+    enum class Kind : uint8_t { Number, False, True, Reference, Vector };
+    struct Cell {
+        Kind kind = Kind::Number;
+        uint32_t index = 0; // the word of a WordRef; the elements of a vector
         Real number;
     };
-    // The values read from the top of the stack, and the values a round works on: the deepest
-    // first.
+    struct Span {
+        uint32_t first;
+        uint32_t count;
+    };
+    // What a round works on: the values read from the top of the stack (the deepest first) with
+    // those it pushes, the values of the words, and the elements of the vectors among them,
+    // which are never changed in place, so that a copy is the same span.
     static constexpr int MaxRead = 8;
     static constexpr int MaxCells = 64;
+    // The stack's cells by field, which keeps the counting loops' rounds short.
     struct Cells {
-        int count = 0;
         std::array<Kind, MaxCells> kinds;
-        std::array<Real, MaxCells> numbers; // of the Numbers
-        void copy(const Cells& from) {
-            count = from.count;
+        std::array<uint32_t, MaxCells> indices;
+        std::array<Real, MaxCells> numbers;
+        Cell operator[](int i) const { return {kinds[i], indices[i], numbers[i]}; }
+        void set(int i, const Cell& cell) {
+            kinds[i] = cell.kind;
+            indices[i] = cell.index;
+            numbers[i] = cell.number;
+        }
+        void copy(const Cells& from, int count) {
             for (int i = 0; i < count; ++i) {
                 kinds[i] = from.kinds[i];
+                indices[i] = from.indices[i];
                 numbers[i] = from.numbers[i];
             }
         }
     };
-    struct Top {
-        Cells values;
-        std::array<uint32_t, 2 * MaxRead> blocks{}; // of each value and its node, the top first
-        friend bool sameBlocks(const Top& a, const Top& b) {
-            return a.values.count == b.values.count && a.blocks == b.blocks;
-        }
+    struct State {
+        int count = 0;
+        Cells stack;
+        std::vector<Cell> words;
+        std::vector<Real> elements;
+        std::vector<Span> vectors;
     };
 
-    static void readTop(const DataStack& stack, Top& top);
-    // One round on the cells: false when it can not be run here or would end the loop.
-    bool runRound(Cells& cells) const;
-    // Whether a cycle left the values as the stack can take them: in the same kinds, with the
-    // truths unchanged (only Numbers are written back).
-    static bool fits(const Cells& before, const Cells& after);
-    static void writeTop(DataStack& stack, const Cells& values);
+    enum class Code : uint8_t {
+        Push,           // a Number
+        PushReference,  // a WordRef to word `index`
+        PushWordValue,  // the value of word `index`, as a word bound to a value pushes it
+        Operator,       // an arithmetic or comparison operator
+        OperatorWith,   // a Number pushed and an operator after it, in one
+        ValueOf,
+        StoreInto,
+        Dup,
+        Swap,
+        Drop,
+    };
+    struct Step {
+        Code code;
+        uint8_t op = 0;
+        uint32_t index = 0;
+        Real number;
+    };
+
+    int wordIndex(const Definition& word);
+    // Reads a value as a cell; false when it is none of the kinds above.
+    bool readValue(const Object& value, State& state, Cell& cell,
+                   std::vector<uint32_t>& blocks) const;
+    bool readState(const DataStack& stack, State& state, std::vector<uint32_t>& blocks) const;
+    bool runRound(State& state) const;
+    bool binary(State& state, uint8_t op, const Cell& left, const Cell& right, Cell& result) const;
+    // Whether a cycle left the values as the stack and the words can take them: in the same
+    // kinds, vectors as long as they were, truths unchanged (only Numbers are written back).
+    static bool fits(const State& before, const State& after);
+    // The state with only the elements of the vectors still in use.
+    static void compact(const State& from, State& to);
+    void writeValue(Object& value, const State& state, const Cell& cell) const;
+    void writeState(DataStack& stack, const State& state) const;
 
     bool runnable_ = true;
     std::vector<Step> steps_;
+    std::vector<Definition*> words_;
     // Interruption checks of a round: Until's own, the body's run, and one for each word run.
     unsigned long checksPerRound_ = 2;
-    uint64_t cycle_ = 0;               // the cycle seen at the last cycle start, or 0
-    Top last_;
+    uint64_t cycle_ = 0; // the cycle seen at the last cycle start, or 0
+    std::vector<uint32_t> lastBlocks_;
+    State buffers_[3];
 #ifdef VELK_VERIFY_HEAP
     // In the checking builds no round is skipped: each cycle that could have been is worked
     // out beforehand and compared with what the rounds left.
     bool expecting_ = false;
-    Cells expected_;
+    State expected_;
+    static bool same(const State& a, const State& b);
 #endif
 };
 

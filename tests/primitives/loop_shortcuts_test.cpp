@@ -69,6 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"StoresVectors",
                  "[ 1 2 3 ] \"v\" -> 400 \"n\" -> "
                  "[ 'v' value 'v' value + 'v' -> n 1 - dup 'n' -> 0 = ] until 'v' value"},
+        LoopCase{"ScalesAVectorFromBothSides",
+                 "[ 1 2 3 ] \"v\" -> 300 \"n\" -> "
+                 "[ 'v' value 1.5 * 3 swap - 'v' -> n 1 - dup 'n' -> 0 = ] until 'v' value"},
+        LoopCase{"AddsVectorsOfOtherLengths",
+                 "[ 1 2 3 ] \"v\" -> [ 10 20 30 40 50 ] \"w\" -> 200 \"n\" -> "
+                 "[ 'v' value 'w' value + 'v' -> 'w' value 'v' value - 'w' -> "
+                 "n 1 - dup 'n' -> 0 = ] until 'v' value 'w' value"},
+        LoopCase{"DividesByAZeroElement",
+                 "[ 4 0 2 ] \"z\" -> [ 8 8 8 ] \"w\" -> 100 \"n\" -> "
+                 "[ 'w' value 'z' value / drop n 1 - dup 'n' -> 0 = ] until"},
+        LoopCase{"KeepsAVectorOnTheStack", "[ 1 2 ] 0 [ swap 1 + swap 1 + dup 500 = ] until"},
+        LoopCase{"RunsAWordBoundToAVector",
+                 "[ 5 6 7 ] \"v\" -> 100 \"n\" -> "
+                 "[ v drop drop drop n 1 - dup 'n' -> 0 = ] until"},
+        LoopCase{"KeepsAWordRefBelow", "[ 1 ] \"v\" -> 'v' 0 [ 1 + dup 300 = ] until"},
         LoopCase{"OnALargeHeap", "0 [ 1 + dup 20000 = ] until", 1u << 24},
         LoopCase{"InterruptedOnTheSameRound", "0 [ 1 + 0 ] until", HeapModel::PalmtopSize,
                  123457},
