@@ -68,6 +68,7 @@ void Interruption::setStepBudget(unsigned long checks) {
 unsigned long Interruption::passable(unsigned long checks, unsigned long most) {
     if (interruptRequested) return 0;
     if (stepBudget == 0) return most;
+    if (checksLeft <= checks) return 0;
     return std::min(most, (checksLeft - 1) / checks);
 }
 

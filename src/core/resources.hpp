@@ -8,7 +8,6 @@
 
 namespace velk {
 
-
 // Thrown only where a limit of the host abandons the rest of a step; caught once, by the main
 // loop, which reports the message and reads the next token. Everything the step had made and
 // not stored is freed on the way out, so the data stack and the dictionary stay whole.

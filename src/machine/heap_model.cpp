@@ -116,7 +116,8 @@ void HeapModel::checkpoint() {
     size_t oldest = roundStarts_[1].entry;
     journal_.erase(journal_.begin(), journal_.begin() + static_cast<std::ptrdiff_t>(oldest));
     roundStarts_.erase(roundStarts_.begin());
-    for (RoundStart& start : roundStarts_) start.entry -= oldest;
+    for (RoundStart& start : roundStarts_)
+        start.entry -= oldest;
     // A loop whose rounds never come back to the same heap is watched less and less often, so
     // that watching it costs little beside running it.
     shortestSpan_ = 1;

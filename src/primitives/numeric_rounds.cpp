@@ -42,8 +42,8 @@ bool isArithmetic(uint8_t number) {
 }
 
 // An operator on two Numbers, as Number::binary applies it: a Number or a truth.
-[[gnu::always_inline]] inline bool onNumbers(uint8_t op, Real x, Real y, Real& number,
-                                              bool& truth, bool& isTruth) {
+[[gnu::always_inline]] inline bool onNumbers(uint8_t op, Real x, Real y, Real& number, bool& truth,
+                                             bool& isTruth) {
     isTruth = true;
     switch (static_cast<Op>(op)) {
     case Op::Equal: truth = x == y; return true;
@@ -357,9 +357,9 @@ bool NumericRounds::same(const State& a, const State& b) {
         if (x.kind == Kind::Reference) return x.index == y.index;
         if (x.kind != Kind::Vector) return true;
         Span s = a.vectors[x.index], t = b.vectors[y.index];
-        return s.count == t.count && std::equal(a.elements.begin() + s.first,
-                                                a.elements.begin() + s.first + s.count,
-                                                b.elements.begin() + t.first);
+        return s.count == t.count &&
+               std::equal(a.elements.begin() + s.first, a.elements.begin() + s.first + s.count,
+                          b.elements.begin() + t.first);
     };
     if (a.count != b.count || a.words.size() != b.words.size()) return false;
     for (int i = 0; i < a.count; ++i)

@@ -77,11 +77,11 @@ class NumericRounds {
     };
 
     enum class Code : uint8_t {
-        Push,           // a Number
-        PushReference,  // a WordRef to word `index`
-        PushWordValue,  // the value of word `index`, as a word bound to a value pushes it
-        Operator,       // an arithmetic or comparison operator
-        OperatorWith,   // a Number pushed and an operator after it, in one
+        Push,          // a Number
+        PushReference, // a WordRef to word `index`
+        PushWordValue, // the value of word `index`, as a word bound to a value pushes it
+        Operator,      // an arithmetic or comparison operator
+        OperatorWith,  // a Number pushed and an operator after it, in one
         ValueOf,
         StoreInto,
         Dup,

@@ -7,7 +7,8 @@ namespace velk {
 
 class Primitive : public Object {
   public:
-    explicit Primitive(uint8_t number) : Object(PalmtopBytes::Primitive, TypeCode::Primitive), number_(number) {}
+    explicit Primitive(uint8_t number)
+        : Object(PalmtopBytes::Primitive, TypeCode::Primitive), number_(number) {}
 
     Text text() const override;
     // Runs the primitive. Met as a token or inside a running vector, a primitive is only pushed

@@ -34,8 +34,8 @@ class Real {
     // Truncation that tells whether the value fitted into 32 bits at all.
     bool fitsInt32() const;
 
-    // A sum, difference or product that a double holds exactly and that is a Real already (whole
-    // numbers, mostly) needs no rounding; the others are rounded from the exact result.
+    // A sum or difference that a double holds exactly and that is a Real already (whole numbers,
+    // mostly) needs no rounding; the others are rounded from the exact result.
     friend Real operator+(Real a, Real b) {
         double sum = a.value_ + b.value_;
         // The double sum is exact when taking either operand away gives the other: the

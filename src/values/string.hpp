@@ -7,7 +7,8 @@ namespace velk {
 
 class String : public Object {
   public:
-    explicit String(std::string_view text) : Object(PalmtopBytes::String, TypeCode::String), text_(text) {}
+    explicit String(std::string_view text)
+        : Object(PalmtopBytes::String, TypeCode::String), text_(text) {}
 
     Text displayText() const override;
     Text text() const override { return text_; }

@@ -80,15 +80,45 @@ INSTANTIATE_TEST_SUITE_P(
                  "[ 4 0 2 ] \"z\" -> [ 8 8 8 ] \"w\" -> 100 \"n\" -> "
                  "[ 'w' value 'z' value / drop n 1 - dup 'n' -> 0 = ] until"},
         LoopCase{"KeepsAVectorOnTheStack", "[ 1 2 ] 0 [ swap 1 + swap 1 + dup 500 = ] until"},
-        LoopCase{"RunsAWordBoundToAVector",
-                 "[ 5 6 7 ] \"v\" -> 100 \"n\" -> "
-                 "[ v drop drop drop n 1 - dup 'n' -> 0 = ] until"},
+        LoopCase{"RunsAWordBoundToAVector", "[ 5 6 7 ] \"v\" -> 100 \"n\" -> "
+                                            "[ v drop drop drop n 1 - dup 'n' -> 0 = ] until"},
         LoopCase{"KeepsAWordRefBelow", "[ 1 ] \"v\" -> 'v' 0 [ 1 + dup 300 = ] until"},
         LoopCase{"OnALargeHeap", "0 [ 1 + dup 20000 = ] until", 1u << 24},
-        LoopCase{"InterruptedOnTheSameRound", "0 [ 1 + 0 ] until", HeapModel::PalmtopSize,
-                 123457},
+        LoopCase{"InterruptedOnTheSameRound", "0 [ 1 + 0 ] until", HeapModel::PalmtopSize, 123457},
         LoopCase{"RunsOutOfMemoryOnTheSameRound", "0 [ dup 1 + 0 ] until", 3000}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Random bodies over the words that the rounds worked out on plain numbers know, and a few they
+// do not: mostly pieces that leave the stack as deep as they found it, so that many loops settle
+// into cycles, then a test. A budget of interruption checks stops those that never end.
+TEST(LoopShortcuts, RandomLoopsLeaveWhatTheRoundsLeave) {
+    const std::vector<std::string> pieces = {
+        "1 +", "3 -", "2 *", "1.5 *", "2 /", "0 /", "dup drop", "swap swap", "dup +",
+        "'a' value +", "a +", "b -", "dup 'a' ->", "'a' value 'b' ->", "swap 1 + swap",
+        "'v' value 'v' value + 'v' ->", "'v' value 2 * 'v' ->", "'v' value 1 swap - 'v' ->",
+        "'v' value drop", "\"x\" drop", "v drop drop drop", "dup 3 < drop", "swap 2 + swap",
+        "'a' 'b' ->", "+", "dup", "value", "size"};
+    const std::vector<std::string> tests = {"dup 50 =", "dup 3000 =", "dup 1000 <", "0",
+                                            "dup a =", "dup 3 swap <", "dup 9999 ="};
+    uint32_t seed = 12345;
+    auto random = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int program = 0; program < 300; ++program) {
+        std::string body;
+        for (uint32_t i = 0, length = 1 + random(4); i < length; ++i)
+            body += pieces[random(static_cast<uint32_t>(pieces.size()))] + " ";
+        body += tests[random(static_cast<uint32_t>(tests.size()))];
+        std::string text =
+            "3 \"a\" -> 5 \"b\" -> [ 1 2 3 ] \"v\" -> 7 [ 4 5 ] 0 [ " + body + " ] until";
+        SCOPED_TRACE(text);
+        unsigned long budget = 2000 + random(30000);
+        Outcome plain = run(text, false, HeapModel::PalmtopSize, budget);
+        Outcome fast = run(text, true, HeapModel::PalmtopSize, budget);
+        ASSERT_EQ(fast, plain) << "stack " << fast.stack << " | " << plain.stack;
+    }
+}
 
 } // namespace
 } // namespace velk::testing
