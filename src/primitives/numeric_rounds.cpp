@@ -370,6 +370,185 @@ bool NumericRounds::same(const State& a, const State& b) {
 }
 #endif
 
+bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
+    compiled_.clear();
+    if (!start.words.empty() || !start.vectors.empty()) return false;
+    // Truths are one kind here: whether one is true is a value like a number.
+    std::array<bool, MaxCells> isNumber{};
+    int count = start.count;
+    for (int i = 0; i < count; ++i) {
+        Kind kind = start.stack.kinds[i];
+        if (kind != Kind::Number && kind != Kind::False && kind != Kind::True) return false;
+        isNumber[i] = kind == Kind::Number;
+    }
+    std::array<bool, MaxCells> atStart = isNumber;
+    auto slot = [](int place) { return static_cast<uint8_t>(place); };
+    for (unsigned long round = 0; round < rounds; ++round) {
+        if (count == 0) return false;
+        --count;
+        for (const Step& step : steps_) {
+            switch (step.code) {
+            case Code::Push:
+                if (count == MaxCells) return false;
+                compiled_.push_back({Slot::Set, 0, slot(count), 0, step.number});
+                isNumber[count++] = true;
+                break;
+            case Code::Dup:
+                if (count == 0 || count == MaxCells) return false;
+                compiled_.push_back({Slot::Copy, 0, slot(count), slot(count - 1), {}});
+                isNumber[count] = isNumber[count - 1];
+                ++count;
+                break;
+            case Code::Swap:
+                if (count < 2) return false;
+                compiled_.push_back({Slot::Swap, 0, slot(count - 1), slot(count - 2), {}});
+                std::swap(isNumber[count - 1], isNumber[count - 2]);
+                break;
+            case Code::Drop:
+                if (count == 0) return false;
+                --count;
+                break;
+            case Code::Operator:
+            case Code::OperatorWith: {
+                bool with = step.code == Code::OperatorWith;
+                if (count < (with ? 1 : 2)) return false;
+                int left = count - (with ? 1 : 2);
+                if (!isNumber[left] || (!with && !isNumber[count - 1])) return false;
+                bool compares = !isArithmetic(step.op);
+                Slot code = compares ? (with ? Slot::CompareWith : Slot::Compare)
+                                     : (with ? Slot::ArithmeticWith : Slot::Arithmetic);
+                compiled_.push_back({code, step.op, slot(left), slot(count - 1), step.number});
+                isNumber[left] = !compares;
+                count = left + 1;
+                break;
+            }
+            default: return false;
+            }
+        }
+        if (count == 0) return false;
+        size_t size = compiled_.size();
+        if (!isNumber[count - 1] && size >= 2 && compiled_[size - 1].code == Slot::CompareWith &&
+            compiled_[size - 1].to == count - 1 && compiled_[size - 2].code == Slot::Copy &&
+            compiled_[size - 2].to == count - 1) {
+            SlotStep fused = compiled_[size - 1];
+            fused.code = Slot::CompareAndTest;
+            fused.from = compiled_[size - 2].from;
+            compiled_.resize(size - 2);
+            compiled_.push_back(fused);
+        } else {
+            compiled_.push_back({isNumber[count - 1] ? Slot::TestNumber : Slot::TestTruth, 0,
+                                 slot(count - 1), 0, {}});
+        }
+    }
+    if (count != start.count) return false;
+    for (int i = 0; i < count; ++i)
+        if (isNumber[i] != atStart[i]) return false;
+    return true;
+}
+
+bool NumericRounds::runCompiled(Real* numbers, bool* truths) const {
+    for (const SlotStep& step : compiled_) {
+        switch (step.code) {
+        case Slot::Set: numbers[step.to] = step.number; break;
+        case Slot::Copy:
+            numbers[step.to] = numbers[step.from];
+            truths[step.to] = truths[step.from];
+            break;
+        case Slot::Swap:
+            std::swap(numbers[step.to], numbers[step.from]);
+            std::swap(truths[step.to], truths[step.from]);
+            break;
+        case Slot::ArithmeticWith:
+            if (!arithmetic(step.op, numbers[step.to], step.number, numbers[step.to])) return false;
+            break;
+        case Slot::Arithmetic:
+            if (!arithmetic(step.op, numbers[step.to], numbers[step.from], numbers[step.to]))
+                return false;
+            break;
+        case Slot::CompareWith:
+        case Slot::Compare: {
+            Real y = step.code == Slot::CompareWith ? step.number : numbers[step.from];
+            Real unused;
+            bool isTruth = false;
+            onNumbers(step.op, numbers[step.to], y, unused, truths[step.to], isTruth);
+            break;
+        }
+        case Slot::TestNumber:
+            if (!numbers[step.to].isZero()) return false; // the loop ends in this round
+            break;
+        case Slot::TestTruth:
+            if (truths[step.to]) return false;
+            break;
+        case Slot::CompareAndTest: {
+            // The copy's number is never read again: the place holds a truth from here on.
+            Real unused;
+            bool isTruth = false;
+            onNumbers(step.op, numbers[step.from], step.number, unused, truths[step.to], isTruth);
+            if (truths[step.to]) return false;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+bool NumericRounds::runCompiledCycles(DataStack& stack, State& state, unsigned long rounds,
+                                      unsigned long checks) {
+    if (!compileCycle(state, rounds)) return false;
+    int count = state.count;
+    std::array<Real, MaxCells> numbers{};
+    std::array<bool, MaxCells> truths{};
+    for (int i = 0; i < count; ++i) {
+        numbers[i] = state.stack.numbers[i];
+        truths[i] = state.stack.kinds[i] == Kind::True;
+    }
+    std::array<Real, MaxCells> numbersBefore;
+    std::array<bool, MaxCells> truthsBefore;
+    bool ran = false;
+    bool more = true;
+    constexpr unsigned long Batch = 4096;
+    while (more) {
+        unsigned long allowed = Interruption::passable(checks, Batch);
+        unsigned long done = 0;
+        while (done < allowed) {
+            // The values read are at most MaxRead: copying that many, always, takes a few moves
+            // and no call.
+            for (int i = 0; i < MaxRead; ++i) {
+                numbersBefore[i] = numbers[i];
+                truthsBefore[i] = truths[i];
+            }
+            bool runs = runCompiled(numbers.data(), truths.data());
+            // Truths are not written back: a cycle must leave them as they were.
+            for (int i = 0; i < MaxRead; ++i)
+                runs = runs && (i >= count || truths[i] == truthsBefore[i]);
+            if (!runs) {
+                for (int i = 0; i < MaxRead; ++i) {
+                    numbers[i] = numbersBefore[i];
+                    truths[i] = truthsBefore[i];
+                }
+                break;
+            }
+#ifdef VELK_VERIFY_HEAP
+            expecting_ = true;
+            expected_ = state;
+            for (int i = 0; i < count; ++i)
+                expected_.stack.numbers[i] = numbers[i];
+            return true;
+#endif
+            ++done;
+        }
+        Interruption::pass(done * checks);
+        ran = ran || done > 0;
+        more = allowed > 0 && done == allowed;
+    }
+    if (ran) {
+        for (int i = 0; i < count; ++i)
+            state.stack.numbers[i] = numbers[i];
+        writeState(stack, state);
+    }
+    return true;
+}
+
 void NumericRounds::runCycles(DataStack& stack) {
     if (!runnable_) return;
     HeapModel* heap = HeapCharge::heap();
@@ -399,6 +578,7 @@ void NumericRounds::runCycles(DataStack& stack) {
     State* spare = &buffers_[2];
     unsigned long rounds = heap->cycleRounds();
     unsigned long checks = rounds * checksPerRound_;
+    if (runCompiledCycles(stack, *current, rounds, checks)) return;
     bool ran = false;
     bool more = true;
     // Cycles go in batches, and a request to interrupt is seen between two batches.

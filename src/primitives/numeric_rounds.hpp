@@ -95,6 +95,25 @@ class NumericRounds {
         Real number;
     };
 
+    // A cycle of a body of Numbers and truths alone, with no word and no vector, compiled once
+    // its start is known: the kinds of the values never depend on the numbers, so every check
+    // of kinds and depths is made here once, and the steps left work on fixed places.
+    // CompareAndTest is a round's usual end in one: Dup, a Number, a comparison and the test.
+    enum class Slot : uint8_t { Set, Copy, Swap, Arithmetic, ArithmeticWith, Compare, CompareWith,
+                                TestNumber, TestTruth, CompareAndTest };
+    struct SlotStep {
+        Slot code;
+        uint8_t op = 0;
+        uint8_t to = 0;
+        uint8_t from = 0;
+        Real number;
+    };
+    bool compileCycle(const State& start, unsigned long rounds);
+    // Runs the compiled cycle: false where a round would report or end the loop.
+    bool runCompiled(Real* numbers, bool* truths) const;
+    bool runCompiledCycles(DataStack& stack, State& state, unsigned long rounds,
+                           unsigned long checks);
+
     int wordIndex(const Definition& word);
     // Reads a value as a cell; false when it is none of the kinds above.
     bool readValue(const Object& value, State& state, Cell& cell,
@@ -112,6 +131,7 @@ class NumericRounds {
 
     bool runnable_ = true;
     std::vector<Step> steps_;
+    std::vector<SlotStep> compiled_;
     std::vector<Definition*> words_;
     // Interruption checks of a round: Until's own, the body's run, and one for each word run.
     unsigned long checksPerRound_ = 2;
