@@ -29,27 +29,38 @@ uint64_t bitsBetween(uint32_t low, uint32_t high) { // bits low to high - 1 of a
 }
 } // namespace
 
-FirstFitHeap::FirstFitHeap(uint32_t size, size_t smallHeapWords)
-    : size_(size), granules_(size / Granule), partial_(size % Granule) {
-    size_t words = (granules_ + WordBits - 1) / WordBits;
-    words_.assign(words + 1, 0); // one word more, so that a search may look past the last
-    searched_ = words <= smallHeapWords;
-    if (searched_) return;
-    leaves_ = std::bit_ceil(std::max<size_t>(words, 1));
-    tree_.assign(2 * leaves_, Runs{});
-    for (size_t word = 0; word < words; ++word)
-        tree_[leaves_ + word] = wordRuns(word);
-    for (size_t node = leaves_ - 1; node >= 1; --node)
-        tree_[node] = join(tree_[2 * node], tree_[2 * node + 1]);
+namespace {
+size_t wordsOf(uint32_t granules) {
+    return (granules + WordBits - 1) / WordBits;
 }
+size_t leavesOf(size_t words, size_t smallHeapWords) {
+    return words <= smallHeapWords ? 0 : std::bit_ceil(std::max<size_t>(words, 1));
+}
+} // namespace
 
-FirstFitHeap::Runs FirstFitHeap::join(const Runs& low, const Runs& high) {
+// One word more than the granules need, so that a search may look past the last. A fresh heap
+// has no free block below its top: the bitmap and the tree start as zeros.
+FirstFitHeap::FirstFitHeap(uint32_t size, size_t smallHeapWords)
+    : size_(size), granules_(size / Granule), partial_(size % Granule),
+      words_(wordsOf(size / Granule) + 1), searched_(wordsOf(size / Granule) <= smallHeapWords),
+      leaves_(leavesOf(wordsOf(size / Granule), smallHeapWords)), tree_(2 * leaves_) {}
+
+FirstFitHeap::Runs FirstFitHeap::join(const Runs& low, uint32_t lowLength, const Runs& high,
+                                      uint32_t highLength) {
     Runs joined;
-    joined.length = low.length + high.length;
-    joined.head = low.head == low.length ? low.length + high.head : low.head;
-    joined.tail = high.tail == high.length ? high.length + low.tail : high.tail;
+    joined.head = low.head == lowLength ? lowLength + high.head : low.head;
+    joined.tail = high.tail == highLength ? highLength + low.tail : high.tail;
     joined.longest = std::max({low.longest, high.longest, low.tail + high.head});
     return joined;
+}
+
+// The granules under a node of the tree: its words, less what lies beyond the last granule.
+uint32_t FirstFitHeap::nodeLength(size_t node) const {
+    size_t depth = std::bit_width(node) - 1;
+    size_t span = leaves_ >> depth;
+    uint64_t begin = uint64_t{(node - (size_t{1} << depth)) * span} * WordBits;
+    if (begin >= granules_) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(span * WordBits, granules_ - begin));
 }
 
 FirstFitHeap::Runs FirstFitHeap::wordRuns(size_t word) const {
@@ -57,7 +68,6 @@ FirstFitHeap::Runs FirstFitHeap::wordRuns(size_t word) const {
         std::min<uint32_t>(WordBits, granules_ - static_cast<uint32_t>(word) * WordBits);
     uint64_t bits = words_[word];
     Runs runs;
-    runs.length = length;
     runs.head = std::min<uint32_t>(static_cast<uint32_t>(std::countr_one(bits)), length);
     runs.tail = std::min<uint32_t>(
         static_cast<uint32_t>(std::countl_one(bits << (WordBits - length))), length);
@@ -71,7 +81,8 @@ void FirstFitHeap::update(size_t word) {
     tree_[node] = wordRuns(word);
     // Once a range's runs come out as they were, nothing above it changes either.
     for (node /= 2; node >= 1; node /= 2) {
-        Runs joined = join(tree_[2 * node], tree_[2 * node + 1]);
+        Runs joined = join(tree_[2 * node], nodeLength(2 * node), tree_[2 * node + 1],
+                           nodeLength(2 * node + 1));
         if (joined == tree_[node]) break;
         tree_[node] = joined;
     }
@@ -114,12 +125,13 @@ uint32_t FirstFitHeap::leftmostRunInTree(uint32_t count) const {
     while (node < leaves_) {
         const Runs& low = tree_[2 * node];
         const Runs& high = tree_[2 * node + 1];
+        uint32_t lowLength = nodeLength(2 * node);
         if (low.longest >= count) {
             node = 2 * node;
         } else if (low.tail + high.head >= count) {
-            return start + low.length - low.tail;
+            return start + lowLength - low.tail;
         } else {
-            start += low.length;
+            start += lowLength;
             node = 2 * node + 1;
         }
     }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
-#include <vector>
 
 namespace velk {
 
@@ -54,15 +55,36 @@ class FirstFitHeap {
     uint32_t size() const { return size_; }
 
   private:
-    // Free runs of a range of granules, counted in granules.
+    // Free runs of a range of granules, counted in granules. A range with no free granule is all
+    // zeros, as a fresh heap is everywhere; the length of a range follows from its place.
     struct Runs {
-        uint32_t length = 0; // granules in the range
-        uint32_t head = 0;   // free run at the range's low end
-        uint32_t tail = 0;   // free run at its high end
+        uint32_t head = 0; // free run at the range's low end
+        uint32_t tail = 0; // free run at its high end
         uint32_t longest = 0;
         friend bool operator==(const Runs&, const Runs&) = default;
     };
-    static Runs join(const Runs& low, const Runs& high);
+    // Memory that starts as zeros and is taken from the host only where it is written, so that
+    // a large heap costs the host only the part that its blocks have reached.
+    template <typename T> class Zeroed {
+      public:
+        explicit Zeroed(size_t count)
+            : items_(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)))),
+              count_(count) {
+            if (!items_) throw std::bad_alloc();
+        }
+        ~Zeroed() { std::free(items_); }
+        Zeroed(const Zeroed&) = delete;
+        Zeroed& operator=(const Zeroed&) = delete;
+        T& operator[](size_t i) { return items_[i]; }
+        const T& operator[](size_t i) const { return items_[i]; }
+        size_t size() const { return count_; }
+
+      private:
+        T* items_;
+        size_t count_;
+    };
+    static Runs join(const Runs& low, uint32_t lowLength, const Runs& high, uint32_t highLength);
+    uint32_t nodeLength(size_t node) const;
     Runs wordRuns(size_t word) const;
     void mark(uint32_t first, uint32_t count, bool free);
     void update(size_t word);
@@ -79,11 +101,11 @@ class FirstFitHeap {
     uint32_t partial_;            // bytes above the last whole granule, free but never large enough
     uint32_t top_ = 0;            // first granule of the unused top
     uint32_t holeGranules_ = 0;   // free granules below the top
-    std::vector<uint64_t> words_; // bit set: granule of a free block below the top
+    Zeroed<uint64_t> words_;      // bit set: granule of a free block below the top
     bool searched_;               // a small heap, searched without the tree
     mutable size_t lowestHoleWord_ = 0; // no hole below this word
     size_t leaves_ = 0;                 // leaf count of the tree, a power of two
-    std::vector<Runs> tree_;            // node i has children 2i and 2i + 1; leaves from leaves_
+    Zeroed<Runs> tree_;                 // node i has children 2i and 2i + 1; leaves from leaves_
 };
 
 } // namespace velk
