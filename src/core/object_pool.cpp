@@ -9,7 +9,7 @@ namespace velk {
 #ifndef VELK_PLAIN_ALLOCATION
 namespace {
 
-constexpr std::size_t ChunkBytes = 64 * 1024;
+constexpr std::size_t ChunkBytes = 16 * 1024;
 
 struct Chunks {
     std::vector<std::unique_ptr<std::byte[]>> all;

@@ -40,7 +40,8 @@ class ObjectPool {
     }
 
   private:
-    static constexpr std::size_t Alignment = alignof(std::max_align_t);
+    // Every pooled class holds nothing more aligned than a pointer or a double.
+    static constexpr std::size_t Alignment = alignof(double);
     static constexpr std::size_t LargestPooled = 128;
     struct FreeBlock {
         FreeBlock* next;

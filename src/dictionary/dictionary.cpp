@@ -48,7 +48,7 @@ Definition& Dictionary::lookup(std::string_view name) const {
 void Dictionary::define(std::unique_ptr<Definition> d) {
     Definition& defined = *d;
     head_->insert(std::move(d));
-    index_.emplace(defined.name().str(), &defined);
+    index_.emplace(defined.name().view(), &defined);
 }
 
 void Dictionary::listNames() const {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -41,19 +40,14 @@ class Dictionary {
     void saveSource(OutputFile& file) const;
 
   private:
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-
     DictionaryNode* head_;
     // The NoWord made with the head node; inserting moves it along, always to the last node.
     Definition* sentinel_;
     // The definitions by name, beside the list, which keeps the order for listing and saving.
-    // Names are distinct, so the one definition of a name is the one the list would find.
-    std::unordered_map<std::string, Definition*, NameHash, std::equal_to<>> index_;
+    // Names are distinct, so the one definition of a name is the one the list would find. The
+    // keys are the names kept in the definitions themselves, which never move or change once
+    // defined.
+    std::unordered_map<std::string_view, Definition*> index_;
 };
 
 } // namespace velk
