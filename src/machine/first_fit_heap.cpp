@@ -43,25 +43,11 @@ size_t leavesOf(size_t words, size_t smallHeapWords) {
 FirstFitHeap::FirstFitHeap(uint32_t size, size_t smallHeapWords)
     : size_(size), granules_(size / Granule), partial_(size % Granule),
       words_(wordsOf(size / Granule) + 1), searched_(wordsOf(size / Granule) <= smallHeapWords),
-      leaves_(leavesOf(wordsOf(size / Granule), smallHeapWords)), tree_(2 * leaves_) {}
+      leaves_(leavesOf(wordsOf(size / Granule), smallHeapWords)),
+      leafDepth_(leaves_ == 0 ? 0 : static_cast<unsigned>(std::countr_zero(leaves_))),
+      tree_(2 * leaves_) {}
 
-FirstFitHeap::Runs FirstFitHeap::join(const Runs& low, uint32_t lowLength, const Runs& high,
-                                      uint32_t highLength) {
-    Runs joined;
-    joined.head = low.head == lowLength ? lowLength + high.head : low.head;
-    joined.tail = high.tail == highLength ? highLength + low.tail : high.tail;
-    joined.longest = std::max({low.longest, high.longest, low.tail + high.head});
-    return joined;
-}
 
-// The granules under a node of the tree: its words, less what lies beyond the last granule.
-uint32_t FirstFitHeap::nodeLength(size_t node) const {
-    size_t depth = std::bit_width(node) - 1;
-    size_t span = leaves_ >> depth;
-    uint64_t begin = uint64_t{(node - (size_t{1} << depth)) * span} * WordBits;
-    if (begin >= granules_) return 0;
-    return static_cast<uint32_t>(std::min<uint64_t>(span * WordBits, granules_ - begin));
-}
 
 FirstFitHeap::Runs FirstFitHeap::wordRuns(size_t word) const {
     uint32_t length =
@@ -80,9 +66,10 @@ void FirstFitHeap::update(size_t word) {
     size_t node = leaves_ + word;
     tree_[node] = wordRuns(word);
     // Once a range's runs come out as they were, nothing above it changes either.
-    for (node /= 2; node >= 1; node /= 2) {
-        Runs joined = join(tree_[2 * node], nodeLength(2 * node), tree_[2 * node + 1],
-                           nodeLength(2 * node + 1));
+    for (unsigned childDepth = leafDepth_; node > 1; --childDepth) {
+        node /= 2;
+        Runs joined = join(tree_[2 * node], nodeLength(2 * node, childDepth), tree_[2 * node + 1],
+                           nodeLength(2 * node + 1, childDepth));
         if (joined == tree_[node]) break;
         tree_[node] = joined;
     }
@@ -122,10 +109,10 @@ void FirstFitHeap::mark(uint32_t first, uint32_t count, bool free) {
 uint32_t FirstFitHeap::leftmostRunInTree(uint32_t count) const {
     size_t node = 1;
     uint32_t start = 0;
-    while (node < leaves_) {
+    for (unsigned childDepth = 1; node < leaves_; ++childDepth) {
         const Runs& low = tree_[2 * node];
         const Runs& high = tree_[2 * node + 1];
-        uint32_t lowLength = nodeLength(2 * node);
+        uint32_t lowLength = nodeLength(2 * node, childDepth);
         if (low.longest >= count) {
             node = 2 * node;
         } else if (low.tail + high.head >= count) {

@@ -83,8 +83,24 @@ class FirstFitHeap {
         T* items_;
         size_t count_;
     };
-    static Runs join(const Runs& low, uint32_t lowLength, const Runs& high, uint32_t highLength);
-    uint32_t nodeLength(size_t node) const;
+    static Runs join(const Runs& low, uint32_t lowLength, const Runs& high, uint32_t highLength) {
+        Runs joined;
+        joined.head = low.head == lowLength ? lowLength + high.head : low.head;
+        joined.tail = high.tail == highLength ? highLength + low.tail : high.tail;
+        uint32_t across = low.tail + high.head;
+        joined.longest = low.longest > high.longest ? low.longest : high.longest;
+        if (across > joined.longest) joined.longest = across;
+        return joined;
+    }
+    // The granules under a node at a depth of the tree (the root's is 0): its words, less what
+    // lies beyond the last granule.
+    uint32_t nodeLength(size_t node, unsigned depth) const {
+        unsigned shift = leafDepth_ - depth + 6; // a word holds 64 granules
+        uint64_t begin = uint64_t{node - (size_t{1} << depth)} << shift;
+        if (begin >= granules_) return 0;
+        uint64_t length = uint64_t{1} << shift;
+        return static_cast<uint32_t>(length < granules_ - begin ? length : granules_ - begin);
+    }
     Runs wordRuns(size_t word) const;
     void mark(uint32_t first, uint32_t count, bool free);
     void update(size_t word);
@@ -105,6 +121,7 @@ class FirstFitHeap {
     bool searched_;               // a small heap, searched without the tree
     mutable size_t lowestHoleWord_ = 0; // no hole below this word
     size_t leaves_ = 0;                 // leaf count of the tree, a power of two
+    unsigned leafDepth_ = 0;            // the depth of the leaves
     Zeroed<Runs> tree_;                 // node i has children 2i and 2i + 1; leaves from leaves_
 };
 
