@@ -164,7 +164,7 @@ uint32_t FirstFitHeap::firstHole(uint32_t count) const {
 }
 
 uint32_t FirstFitHeap::take(uint32_t bytes) {
-    uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
+    uint32_t count = granules(bytes);
     if (uint32_t hole = firstHole(count); hole != NoSpace) {
         mark(hole, count, false);
         holeGranules_ -= count;
@@ -177,7 +177,7 @@ uint32_t FirstFitHeap::take(uint32_t bytes) {
 
 void FirstFitHeap::release(uint32_t address, uint32_t bytes) {
     uint32_t first = address / Granule;
-    uint32_t count = rounded(std::max<uint32_t>(bytes, 1)) / Granule;
+    uint32_t count = granules(bytes);
     if (first + count != top_) {
         mark(first, count, true);
         holeGranules_ += count;

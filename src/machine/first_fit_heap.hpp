@@ -33,6 +33,10 @@ class FirstFitHeap {
     FirstFitHeap(const FirstFitHeap&) = delete;
     FirstFitHeap& operator=(const FirstFitHeap&) = delete;
 
+    // The granules of a block for a request of `bytes` (a request of none still takes one).
+    static constexpr uint32_t granules(uint32_t bytes) {
+        return rounded(bytes == 0 ? 1 : bytes) / Granule;
+    }
     static constexpr uint32_t rounded(uint32_t bytes) {
         return (bytes + Granule - 1) / Granule * Granule;
     }

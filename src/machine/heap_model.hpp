@@ -100,9 +100,7 @@ class HeapModel {
         uint32_t count;
         bool isRequest;
     };
-    static uint32_t granules(uint32_t bytes) {
-        return rounded(bytes == 0 ? 1 : bytes) / Granule;
-    }
+    static constexpr uint32_t granules(uint32_t bytes) { return FirstFitHeap::granules(bytes); }
     void advance() {
         if (++position_ == cycle_.size()) position_ = 0;
     }

@@ -27,18 +27,10 @@ bool isArithmetic(uint8_t number) {
     return number >= static_cast<uint8_t>(Op::Sum) && number <= static_cast<uint8_t>(Op::Quotient);
 }
 
-// An arithmetic operator on two Numbers as Number::binary applies it; false where it reports.
+// An arithmetic operator as Number::binary applies it; false where it reports (the round then
+// runs for real and reports it).
 [[gnu::always_inline]] inline bool arithmetic(uint8_t op, Real x, Real y, Real& result) {
-    switch (static_cast<Op>(op)) {
-    case Op::Sum: result = x + y; return true;
-    case Op::Difference: result = x - y; return true;
-    case Op::Product: result = x * y; return true;
-    case Op::Quotient:
-        if (y.isZero()) return false; // "Division by zero": the round reports it
-        result = x / y;
-        return true;
-    default: return false;
-    }
+    return arithmeticOf(static_cast<Op>(op), x, y, result);
 }
 
 // An operator on two Numbers, as Number::binary applies it: a Number or a truth.
@@ -59,11 +51,10 @@ constexpr int LevelsOfARound = 8;
 
 } // namespace
 
-int NumericRounds::wordIndex(const Definition& word) {
-    for (size_t i = 0; i < words_.size(); ++i)
-        if (words_[i] == &word) return static_cast<int>(i);
-    words_.push_back(const_cast<Definition*>(&word));
-    return static_cast<int>(words_.size() - 1);
+uint32_t NumericRounds::wordIndex(Definition& word) {
+    auto found = std::find(words_.begin(), words_.end(), &word);
+    if (found == words_.end()) found = words_.insert(found, &word);
+    return static_cast<uint32_t>(found - words_.begin());
 }
 
 NumericRounds::NumericRounds(const Object& body) {
@@ -79,18 +70,18 @@ NumericRounds::NumericRounds(const Object& body) {
             runnable_ = false;
             break;
         }
-        const Definition& word = static_cast<const Word&>(element).definition();
+        Definition& word = static_cast<const Word&>(element).definition();
         TypeCode bound = word.boundValue().typeCode();
         if (element.typeCode() == TypeCode::WordRef) {
             // The operation of a word bound to a primitive is compiled in: no round may give
             // such a word another value, and only WordRefs reach the words a round stores into.
             runnable_ = bound != TypeCode::Primitive;
-            steps_.push_back({Code::PushReference, 0, static_cast<uint32_t>(wordIndex(word)), {}});
+            steps_.push_back({Code::PushReference, 0, wordIndex(word), {}});
             continue;
         }
         ++checksPerRound_;
         if (bound == TypeCode::Number) {
-            steps_.push_back({Code::PushWordValue, 0, static_cast<uint32_t>(wordIndex(word)), {}});
+            steps_.push_back({Code::PushWordValue, 0, wordIndex(word), {}});
             continue;
         }
         if (bound != TypeCode::Primitive) {
@@ -436,8 +427,8 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
             compiled_.resize(size - 2);
             compiled_.push_back(fused);
         } else {
-            compiled_.push_back({isNumber[count - 1] ? Slot::TestNumber : Slot::TestTruth, 0,
-                                 slot(count - 1), 0, {}});
+            Slot test = isNumber[count - 1] ? Slot::TestNumber : Slot::TestTruth;
+            compiled_.push_back({test, 0, slot(count - 1), 0, {}});
         }
     }
     if (count != start.count) return false;
@@ -492,61 +483,63 @@ bool NumericRounds::runCompiled(Real* numbers, bool* truths) const {
     return true;
 }
 
-bool NumericRounds::runCompiledCycles(DataStack& stack, State& state, unsigned long rounds,
-                                      unsigned long checks) {
-    if (!compileCycle(state, rounds)) return false;
+template <typename Cycle> bool NumericRounds::runInBatches(unsigned long checks, Cycle cycle) {
+    constexpr unsigned long Batch = 4096;
+    bool ran = false;
+    for (;;) {
+        unsigned long allowed = Interruption::passable(checks, Batch);
+        unsigned long done = 0;
+        while (done < allowed && cycle())
+            ++done;
+        Interruption::pass(done * checks);
+        ran = ran || done > 0;
+        if (allowed == 0 || done < allowed) return ran;
+    }
+}
+
+void NumericRounds::runCompiledCycles(DataStack& stack, State& state, unsigned long checks) {
     int count = state.count;
     std::array<Real, MaxCells> numbers{};
     std::array<bool, MaxCells> truths{};
+    // The places that hold truths where a cycle starts; they are not written back, so a cycle
+    // must leave them as they were.
+    std::array<uint8_t, MaxRead> truthPlaces{};
+    int truthCount = 0;
     for (int i = 0; i < count; ++i) {
         numbers[i] = state.stack.numbers[i];
         truths[i] = state.stack.kinds[i] == Kind::True;
+        if (state.stack.kinds[i] != Kind::Number)
+            truthPlaces[truthCount++] = static_cast<uint8_t>(i);
     }
-    std::array<Real, MaxCells> numbersBefore;
-    std::array<bool, MaxCells> truthsBefore;
-    bool ran = false;
-    bool more = true;
-    constexpr unsigned long Batch = 4096;
-    while (more) {
-        unsigned long allowed = Interruption::passable(checks, Batch);
-        unsigned long done = 0;
-        while (done < allowed) {
-            // The values read are at most MaxRead: copying that many, always, takes a few moves
-            // and no call.
-            for (int i = 0; i < MaxRead; ++i) {
-                numbersBefore[i] = numbers[i];
-                truthsBefore[i] = truths[i];
-            }
-            bool runs = runCompiled(numbers.data(), truths.data());
-            // Truths are not written back: a cycle must leave them as they were.
+    std::array<Real, MaxRead> numbersBefore;
+    auto cycle = [&] {
+        // The values read are at most MaxRead: copying that many, always, takes a few moves and
+        // no call.
+        for (int i = 0; i < MaxRead; ++i)
+            numbersBefore[i] = numbers[i];
+        bool runs = runCompiled(numbers.data(), truths.data());
+        for (int i = 0; i < truthCount; ++i)
+            runs =
+                runs && truths[truthPlaces[i]] == (state.stack.kinds[truthPlaces[i]] == Kind::True);
+        if (!runs) {
             for (int i = 0; i < MaxRead; ++i)
-                runs = runs && (i >= count || truths[i] == truthsBefore[i]);
-            if (!runs) {
-                for (int i = 0; i < MaxRead; ++i) {
-                    numbers[i] = numbersBefore[i];
-                    truths[i] = truthsBefore[i];
-                }
-                break;
-            }
-#ifdef VELK_VERIFY_HEAP
-            expecting_ = true;
-            expected_ = state;
-            for (int i = 0; i < count; ++i)
-                expected_.stack.numbers[i] = numbers[i];
-            return true;
-#endif
-            ++done;
+                numbers[i] = numbersBefore[i];
+            return false;
         }
-        Interruption::pass(done * checks);
-        ran = ran || done > 0;
-        more = allowed > 0 && done == allowed;
-    }
-    if (ran) {
+#ifdef VELK_VERIFY_HEAP
+        expecting_ = true;
+        expected_ = state;
+        for (int i = 0; i < count; ++i)
+            expected_.stack.numbers[i] = numbers[i];
+        return false;
+#endif
+        return true;
+    };
+    if (runInBatches(checks, cycle)) {
         for (int i = 0; i < count; ++i)
             state.stack.numbers[i] = numbers[i];
         writeState(stack, state);
     }
-    return true;
 }
 
 void NumericRounds::runCycles(DataStack& stack) {
@@ -574,50 +567,34 @@ void NumericRounds::runCycles(DataStack& stack) {
     cycle_ = readable ? heap->cycleNumber() : 0;
     lastBlocks_.swap(blocks);
     if (!steady) return;
-    State* next = &buffers_[1];
-    State* spare = &buffers_[2];
     unsigned long rounds = heap->cycleRounds();
     unsigned long checks = rounds * checksPerRound_;
-    if (runCompiledCycles(stack, *current, rounds, checks)) return;
-    bool ran = false;
-    bool more = true;
-    // Cycles go in batches, and a request to interrupt is seen between two batches.
-    constexpr unsigned long Batch = 4096;
-    while (more) {
-        unsigned long allowed = Interruption::passable(checks, Batch);
-        unsigned long done = 0;
-        while (done < allowed) {
-            // Only the cells in use are copied; with no words and no vectors, nothing else.
-            bool plain = current->words.empty() && current->vectors.empty();
-            next->count = current->count;
-            next->stack.copy(current->stack, current->count);
-            if (!plain) {
-                next->words = current->words;
-                next->elements = current->elements;
-                next->vectors = current->vectors;
-            }
-            bool runs = true;
-            for (unsigned long round = 0; runs && round < rounds; ++round)
-                runs = runRound(*next);
-            if (!runs || !fits(*current, *next)) break;
-            if (plain && next->vectors.empty()) {
-                std::swap(current, next);
-            } else {
-                compact(*next, *spare);
-                std::swap(current, spare);
-            }
-#ifdef VELK_VERIFY_HEAP
-            expecting_ = true;
-            expected_ = *current;
-            return;
-#endif
-            ++done;
-        }
-        Interruption::pass(done * checks);
-        ran = ran || done > 0;
-        more = allowed > 0 && done == allowed;
+    if (compileCycle(*current, rounds)) {
+        runCompiledCycles(stack, *current, checks);
+        return;
     }
-    if (ran) writeState(stack, *current);
+    State* next = &buffers_[1];
+    State* spare = &buffers_[2];
+    auto cycle = [&] {
+        next->count = current->count; // only the cells in use are copied
+        next->stack.copy(current->stack, current->count);
+        next->words = current->words;
+        next->elements = current->elements;
+        next->vectors = current->vectors;
+        bool runs = true;
+        for (unsigned long round = 0; runs && round < rounds; ++round)
+            runs = runRound(*next);
+        if (!runs || !fits(*current, *next)) return false;
+        compact(*next, *spare);
+        std::swap(current, spare);
+#ifdef VELK_VERIFY_HEAP
+        expecting_ = true;
+        expected_ = *current;
+        return false;
+#endif
+        return true;
+    };
+    if (runInBatches(checks, cycle)) writeState(stack, *current);
 }
 
 } // namespace velk

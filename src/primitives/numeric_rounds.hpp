@@ -111,10 +111,12 @@ class NumericRounds {
     bool compileCycle(const State& start, unsigned long rounds);
     // Runs the compiled cycle: false where a round would report or end the loop.
     bool runCompiled(Real* numbers, bool* truths) const;
-    bool runCompiledCycles(DataStack& stack, State& state, unsigned long rounds,
-                           unsigned long checks);
+    void runCompiledCycles(DataStack& stack, State& state, unsigned long checks);
+    // Runs cycles while `cycle` runs one, each passing `checks` interruption checks, in batches
+    // between which a request to interrupt is seen; whether any ran.
+    template <typename Cycle> static bool runInBatches(unsigned long checks, Cycle cycle);
 
-    int wordIndex(const Definition& word);
+    uint32_t wordIndex(Definition& word);
     // Reads a value as a cell; false when it is none of the kinds above.
     bool readValue(const Object& value, State& state, Cell& cell,
                    std::vector<uint32_t>& blocks) const;

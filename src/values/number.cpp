@@ -31,15 +31,15 @@ Value Number::binary(Op op, const Object& right) const {
 Value Number::arithmetic(Op op, Real y) const {
     Real x = value_;
     switch (op) {
-    case Op::Sum: return makeNumber(x + y);
-    case Op::Difference: return makeNumber(x - y);
-    case Op::Product: return makeNumber(x * y);
-    case Op::Quotient:
-        if (y.isZero()) {
-            ReportError("Division by zero");
-            return makeUndefined();
-        }
-        return makeNumber(x / y);
+    case Op::Sum:
+    case Op::Difference:
+    case Op::Product:
+    case Op::Quotient: {
+        Real result;
+        if (arithmeticOf(op, x, y, result)) return makeNumber(result);
+        ReportError("Division by zero");
+        return makeUndefined();
+    }
     case Op::Equal: return makeBoolean(x == y);
     case Op::Less: return makeBoolean(x < y);
     case Op::LessOrEqual: return makeBoolean(x <= y);

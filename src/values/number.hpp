@@ -25,6 +25,22 @@ class Number : public Object {
     Real value_;
 };
 
+// An arithmetic operator (Sum to Quotient) on two Numbers' values, as Number::binary applies it;
+// false for a division by zero, which the operator reports. The rounds of a loop worked out on
+// plain numbers use it too, so that they compute exactly what the operators do.
+inline bool arithmeticOf(Op op, Real x, Real y, Real& result) {
+    switch (op) {
+    case Op::Sum: result = x + y; return true;
+    case Op::Difference: result = x - y; return true;
+    case Op::Product: result = x * y; return true;
+    case Op::Quotient:
+        if (y.isZero()) return false;
+        result = x / y;
+        return true;
+    default: return false;
+    }
+}
+
 inline Value makeNumber(Real value) {
     return std::make_unique<Number>(value);
 }
