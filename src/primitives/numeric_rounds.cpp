@@ -23,6 +23,10 @@ bool isArithmeticOrComparison(uint8_t number) {
            number <= static_cast<uint8_t>(Op::LessOrEqual);
 }
 
+bool isBinary(uint8_t number) {
+    return number >= FirstBinaryOp && number < FirstUnaryOp;
+}
+
 bool isArithmetic(uint8_t number) {
     return number >= static_cast<uint8_t>(Op::Sum) && number <= static_cast<uint8_t>(Op::Quotient);
 }
@@ -45,6 +49,12 @@ bool isArithmetic(uint8_t number) {
     }
 }
 
+// Position of the first occurrence, counted from 1; 0 when there is none.
+int positionOf(std::string_view text, std::string_view part) {
+    size_t found = text.find(part);
+    return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+}
+
 // The levels that a round may nest below Until (the body, a word, a vector operator and its
 // copy), with room to spare.
 constexpr int LevelsOfARound = 8;
@@ -57,55 +67,77 @@ uint32_t NumericRounds::wordIndex(Definition& word) {
     return static_cast<uint32_t>(found - words_.begin());
 }
 
+bool NumericRounds::compileElement(const Object& element, std::vector<Step>& steps,
+                                   unsigned long& checks, bool part) {
+    switch (element.typeCode()) {
+    case TypeCode::Number: steps.push_back({Code::Push, 0, 0, element.realValue()}); return true;
+    case TypeCode::String:
+        steps.push_back({Code::PushText, 0, static_cast<uint32_t>(literals_.size()), {}});
+        literals_.push_back(element.text());
+        return true;
+    case TypeCode::Vector: {
+        // The parts of an IfElse; a part holds neither a vector nor an IfElse of its own, so a
+        // round nests no deeper than LevelsOfARound.
+        if (part) return false;
+        std::vector<Step> partSteps;
+        unsigned long partChecks = 1; // the part's own run
+        for (const VectorNode* node = static_cast<const Vector&>(element).head(); node;
+             node = node->next)
+            if (!compileElement(*node->item, partSteps, partChecks, true)) return false;
+        for (const Step& step : partSteps)
+            if (step.code == Code::IfElse) return false;
+        steps.push_back({Code::PushPart, 0, static_cast<uint32_t>(parts_.size()), {}});
+        parts_.push_back(std::move(partSteps));
+        partChecks_.push_back(partChecks);
+        return true;
+    }
+    case TypeCode::Word:
+    case TypeCode::WordRef: break;
+    default: return false;
+    }
+    Definition& word = static_cast<const Word&>(element).definition();
+    TypeCode bound = word.boundValue().typeCode();
+    if (element.typeCode() == TypeCode::WordRef) {
+        // The operation of a word bound to a primitive is compiled in: no round may give such a
+        // word another value, and only WordRefs reach the words a round stores into.
+        steps.push_back({Code::PushReference, 0, wordIndex(word), {}});
+        return bound != TypeCode::Primitive;
+    }
+    ++checks;
+    if (bound == TypeCode::Number || bound == TypeCode::String) {
+        steps.push_back({Code::PushWordValue, 0, wordIndex(word), {}});
+        return true;
+    }
+    if (bound != TypeCode::Primitive) return false; // a word bound to a vector runs it
+    uint8_t number = static_cast<const Primitive&>(word.boundValue()).number();
+    if (isArithmeticOrComparison(number) && !steps.empty() && steps.back().code == Code::Push)
+        steps.back() = {Code::OperatorWith, number, 0, steps.back().number};
+    else if (isBinary(number))
+        steps.push_back({Code::Operator, number, 0, {}});
+    else if (number == static_cast<uint8_t>(Op::Size))
+        steps.push_back({Code::Unary, number, 0, {}});
+    else if (number == static_cast<uint8_t>(Op::Value))
+        steps.push_back({Code::ValueOf, 0, 0, {}});
+    else if (number == static_cast<uint8_t>(PrimitiveNumber::Store))
+        steps.push_back({Code::StoreInto, 0, 0, {}});
+    else if (number == static_cast<uint8_t>(PrimitiveNumber::Dup))
+        steps.push_back({Code::Dup, 0, 0, {}});
+    else if (number == static_cast<uint8_t>(PrimitiveNumber::Swap))
+        steps.push_back({Code::Swap, 0, 0, {}});
+    else if (number == static_cast<uint8_t>(PrimitiveNumber::Drop))
+        steps.push_back({Code::Drop, 0, 0, {}});
+    else if (number == static_cast<uint8_t>(PrimitiveNumber::IfElse))
+        steps.push_back({Code::IfElse, 0, 0, {}});
+    else
+        return false;
+    return true;
+}
+
 NumericRounds::NumericRounds(const Object& body) {
     runnable_ = body.typeCode() == TypeCode::Vector;
     for (const VectorNode* node = runnable_ ? static_cast<const Vector&>(body).head() : nullptr;
-         node && runnable_; node = node->next) {
-        const Object& element = *node->item;
-        if (element.typeCode() == TypeCode::Number) {
-            steps_.push_back({Code::Push, 0, 0, element.realValue()});
-            continue;
-        }
-        if (element.typeCode() != TypeCode::Word && element.typeCode() != TypeCode::WordRef) {
-            runnable_ = false;
-            break;
-        }
-        Definition& word = static_cast<const Word&>(element).definition();
-        TypeCode bound = word.boundValue().typeCode();
-        if (element.typeCode() == TypeCode::WordRef) {
-            // The operation of a word bound to a primitive is compiled in: no round may give
-            // such a word another value, and only WordRefs reach the words a round stores into.
-            runnable_ = bound != TypeCode::Primitive;
-            steps_.push_back({Code::PushReference, 0, wordIndex(word), {}});
-            continue;
-        }
-        ++checksPerRound_;
-        if (bound == TypeCode::Number) {
-            steps_.push_back({Code::PushWordValue, 0, wordIndex(word), {}});
-            continue;
-        }
-        if (bound != TypeCode::Primitive) {
-            runnable_ = false; // a word bound to a vector runs it
-            break;
-        }
-        uint8_t number = static_cast<const Primitive&>(word.boundValue()).number();
-        if (isArithmeticOrComparison(number) && !steps_.empty() && steps_.back().code == Code::Push)
-            steps_.back() = {Code::OperatorWith, number, 0, steps_.back().number};
-        else if (isArithmeticOrComparison(number))
-            steps_.push_back({Code::Operator, number, 0, {}});
-        else if (number == static_cast<uint8_t>(Op::Value))
-            steps_.push_back({Code::ValueOf, 0, 0, {}});
-        else if (number == static_cast<uint8_t>(PrimitiveNumber::Store))
-            steps_.push_back({Code::StoreInto, 0, 0, {}});
-        else if (number == static_cast<uint8_t>(PrimitiveNumber::Dup))
-            steps_.push_back({Code::Dup, 0, 0, {}});
-        else if (number == static_cast<uint8_t>(PrimitiveNumber::Swap))
-            steps_.push_back({Code::Swap, 0, 0, {}});
-        else if (number == static_cast<uint8_t>(PrimitiveNumber::Drop))
-            steps_.push_back({Code::Drop, 0, 0, {}});
-        else
-            runnable_ = false;
-    }
+         node && runnable_; node = node->next)
+        runnable_ = compileElement(*node->item, steps_, checksPerRound_, false);
     if (!runnable_) steps_.clear();
 }
 
@@ -114,12 +146,7 @@ bool NumericRounds::readValue(const Object& value, State& state, Cell& cell,
     blocks.push_back(value.heapAddress());
     switch (value.typeCode()) {
     case TypeCode::Number: cell = {Kind::Number, 0, value.realValue()}; return true;
-    case TypeCode::String: {
-        Text text = value.text();
-        if (text.view() != "true" && text.view() != "false") return false;
-        cell = {value.isTrue() ? Kind::True : Kind::False, 0, {}};
-        return true;
-    }
+    case TypeCode::String: cell = textCell(state, value.text().view()); return true;
     case TypeCode::WordRef: {
         const Definition* word = &static_cast<const Word&>(value).definition();
         auto found = std::find(words_.begin(), words_.end(), word);
@@ -149,6 +176,7 @@ bool NumericRounds::readState(const DataStack& stack, State& state,
                               std::vector<uint32_t>& blocks) const {
     state.elements.clear();
     state.vectors.clear();
+    state.texts.clear();
     blocks.clear();
     std::array<Cell, MaxRead> fromTop;
     int count = 0;
@@ -156,11 +184,13 @@ bool NumericRounds::readState(const DataStack& stack, State& state,
         size_t blocksBefore = blocks.size();
         size_t elementsBefore = state.elements.size();
         size_t vectorsBefore = state.vectors.size();
+        size_t textsBefore = state.texts.size();
         if (!readValue(*node->item, state, fromTop[count], blocks)) {
             // The values from here down are not read: a round that reaches them runs for real.
             blocks.resize(blocksBefore);
             state.elements.resize(elementsBefore);
             state.vectors.resize(vectorsBefore);
+            state.texts.resize(textsBefore);
             break;
         }
         blocks.push_back(node->charge.address());
@@ -202,29 +232,99 @@ bool NumericRounds::binary(State& state, uint8_t op, const Cell& left, const Cel
     return true;
 }
 
-bool NumericRounds::runRound(State& state) const {
-    Cells& cells = state.stack;
-    auto& kinds = cells.kinds;
-    auto& numbers = cells.numbers;
+NumericRounds::Cell NumericRounds::textCell(State& state, std::string_view text) {
+    // The String "true" or "false" is a truth, whatever made it.
+    if (text == "true") return {Kind::True, 0, {}};
+    if (text == "false") return {Kind::False, 0, {}};
+    state.texts.emplace_back(text);
+    return {Kind::String, static_cast<uint32_t>(state.texts.size() - 1), {}};
+}
+
+std::string_view NumericRounds::textOf(const State& state, const Cell& cell) {
+    switch (cell.kind) {
+    case Kind::True: return "true";
+    case Kind::False: return "false";
+    default: return state.texts[cell.index].view();
+    }
+}
+
+bool NumericRounds::isText(Kind kind) {
+    return kind == Kind::String || kind == Kind::True || kind == Kind::False;
+}
+
+bool NumericRounds::onTexts(State& state, uint8_t op, const Cell& left, const Cell& right,
+                            Cell& result) {
+    // As String::binary applies them to two Strings; the rest run for real.
+    std::string_view s = textOf(state, left);
+    std::string_view r = textOf(state, right);
+    auto truth = [](bool t) { return Cell{t ? Kind::True : Kind::False, 0, {}}; };
+    switch (static_cast<Op>(op)) {
+    case Op::Sum:
+    case Op::Join: {
+        Text joined(s);
+        joined.append(r);
+        result = textCell(state, joined.view());
+        return true;
+    }
+    case Op::Product: result = truth(left.kind == Kind::True && right.kind == Kind::True); return true;
+    case Op::Quotient: result = truth(left.kind == Kind::True || right.kind == Kind::True); return true;
+    case Op::Equal: result = truth(s == r); return true;
+    // Texts are ordered by their character codes 0 to 255, as the comparison of views does.
+    case Op::Less: result = truth(s.compare(r) < 0); return true;
+    case Op::LessOrEqual: result = truth(s.compare(r) <= 0); return true;
+    case Op::Index:
+        if (r.empty())
+            result = {Kind::Number, 0, Real(s.empty() ? 0 : 1)};
+        else
+            result = {Kind::Number, 0, Real(positionOf(s, r))};
+        return true;
+    default: return false;
+    }
+}
+
+bool NumericRounds::runRound(State& state, std::vector<uint32_t>& taken) const {
     int count = state.count;
     if (count == 0) return false;
     --count; // the test value of the round before
-    for (const Step& step : steps_) {
+    if (!runSteps(steps_, state, count, taken)) return false;
+    if (count == 0) return false;
+    Kind test = state.stack.kinds[count - 1];
+    bool ends = test == Kind::Number ? !state.stack.numbers[count - 1].isZero() : test == Kind::True;
+    state.count = count;
+    return !ends;
+}
+
+bool NumericRounds::runSteps(const std::vector<Step>& steps, State& state, int& count,
+                             std::vector<uint32_t>& taken) const {
+    Cells& cells = state.stack;
+    auto& kinds = cells.kinds;
+    auto& numbers = cells.numbers;
+    for (const Step& step : steps) {
         switch (step.code) {
         case Code::Push:
             if (count == MaxCells) return false;
             kinds[count] = Kind::Number;
             numbers[count++] = step.number;
             break;
+        case Code::PushText:
+            if (count == MaxCells) return false;
+            cells.set(count++, textCell(state, literals_[step.index].view()));
+            break;
+        case Code::PushPart:
+            if (count == MaxCells) return false;
+            cells.set(count++, {Kind::Part, step.index, {}});
+            break;
         case Code::PushReference:
             if (count == MaxCells) return false;
             cells.set(count++, {Kind::Reference, step.index, {}});
             break;
-        case Code::PushWordValue:
-            // A word given something else than a Number would run it or push it otherwise.
-            if (count == MaxCells || state.words[step.index].kind != Kind::Number) return false;
+        case Code::PushWordValue: {
+            // A word given anything else than a Number or a String would run it.
+            Kind kind = state.words[step.index].kind;
+            if (count == MaxCells || (kind != Kind::Number && !isText(kind))) return false;
             cells.set(count++, state.words[step.index]);
             break;
+        }
         case Code::Dup:
             if (count == 0 || count == MaxCells) return false;
             cells.set(count, cells[count - 1]);
@@ -242,9 +342,9 @@ bool NumericRounds::runRound(State& state) const {
             --count;
             break;
         case Code::ValueOf:
-            if (count == 0) return false;
-            // A copy of the value; a WordRef's value is its word's. Vectors are never changed
-            // in place, so the copy shares the elements.
+            if (count == 0 || kinds[count - 1] == Kind::Part) return false;
+            // A copy of the value; a WordRef's value is its word's. Vectors and texts are never
+            // changed in place, so the copy shares them.
             if (kinds[count - 1] == Kind::Reference)
                 cells.set(count - 1, state.words[cells.indices[count - 1]]);
             break;
@@ -253,6 +353,29 @@ bool NumericRounds::runRound(State& state) const {
             state.words[cells.indices[count - 1]] = cells[count - 2];
             count -= 2;
             break;
+        case Code::Unary: // Size, of a text
+            if (count == 0 || !isText(kinds[count - 1])) return false;
+            cells.set(count - 1,
+                      {Kind::Number, 0,
+                       Real(static_cast<int32_t>(textOf(state, cells[count - 1]).size()))});
+            break;
+        case Code::IfElse: {
+            if (count < 3 || kinds[count - 1] != Kind::Part || kinds[count - 2] != Kind::Part)
+                return false;
+            Kind condition = kinds[count - 3];
+            bool truth = false;
+            if (condition == Kind::Number)
+                truth = !numbers[count - 3].isZero();
+            else if (isText(condition))
+                truth = condition == Kind::True;
+            else
+                return false;
+            uint32_t part = cells.indices[count - (truth ? 2 : 1)];
+            count -= 3;
+            taken.push_back(part);
+            if (!runSteps(parts_[part], state, count, taken)) return false;
+            break;
+        }
         case Code::Operator:
         case Code::OperatorWith: {
             bool with = step.code == Code::OperatorWith;
@@ -260,11 +383,16 @@ bool NumericRounds::runRound(State& state) const {
             int left = count - (with ? 1 : 2);
             // Two Numbers, the case of every counting loop, without the vector cases' call.
             if (kinds[left] == Kind::Number && (with || kinds[count - 1] == Kind::Number)) {
+                if (!isArithmeticOrComparison(step.op)) return false;
                 Real y = with ? step.number : numbers[count - 1];
                 bool truth = false, isTruth = false;
                 if (!onNumbers(step.op, numbers[left], y, numbers[left], truth, isTruth))
                     return false;
                 if (isTruth) kinds[left] = truth ? Kind::True : Kind::False;
+            } else if (!with && isText(kinds[left]) && isText(kinds[count - 1])) {
+                Cell result;
+                if (!onTexts(state, step.op, cells[left], cells[count - 1], result)) return false;
+                cells.set(left, result);
             } else {
                 Cell right = with ? Cell{Kind::Number, 0, step.number} : cells[count - 1];
                 Cell result;
@@ -276,11 +404,7 @@ bool NumericRounds::runRound(State& state) const {
         }
         }
     }
-    if (count == 0) return false;
-    Kind test = kinds[count - 1];
-    bool ends = test == Kind::Number ? !numbers[count - 1].isZero() : test == Kind::True;
-    state.count = count;
-    return !ends;
+    return true;
 }
 
 bool NumericRounds::fits(const State& before, const State& after) {
@@ -303,9 +427,13 @@ void NumericRounds::compact(const State& from, State& to) {
     to.count = from.count;
     to.elements.clear();
     to.vectors.clear();
+    to.texts.clear();
     auto keep = [&](const Cell& cell) {
         Cell kept = cell;
-        if (cell.kind == Kind::Vector) {
+        if (cell.kind == Kind::String) {
+            kept.index = static_cast<uint32_t>(to.texts.size());
+            to.texts.push_back(from.texts[cell.index]);
+        } else if (cell.kind == Kind::Vector) {
             Span span = from.vectors[cell.index];
             kept.index = static_cast<uint32_t>(to.vectors.size());
             to.vectors.push_back({static_cast<uint32_t>(to.elements.size()), span.count});
@@ -324,6 +452,8 @@ void NumericRounds::compact(const State& from, State& to) {
 void NumericRounds::writeValue(Object& value, const State& state, const Cell& cell) const {
     if (cell.kind == Kind::Number) {
         static_cast<Number&>(value).assign(cell.number);
+    } else if (cell.kind == Kind::String) {
+        static_cast<String&>(value).assign(state.texts[cell.index].view());
     } else if (cell.kind == Kind::Vector) {
         Span span = state.vectors[cell.index];
         uint32_t i = 0;
@@ -340,12 +470,12 @@ void NumericRounds::writeState(DataStack& stack, const State& state) const {
         writeValue(words_[i]->valueInPlace(), state, state.words[i]);
 }
 
-#ifdef VELK_VERIFY_HEAP
 bool NumericRounds::same(const State& a, const State& b) {
     auto sameValue = [&](const Cell& x, const Cell& y) {
         if (x.kind != y.kind) return false;
         if (x.kind == Kind::Number) return x.number == y.number;
-        if (x.kind == Kind::Reference) return x.index == y.index;
+        if (x.kind == Kind::Reference || x.kind == Kind::Part) return x.index == y.index;
+        if (x.kind == Kind::String) return a.texts[x.index] == b.texts[y.index];
         if (x.kind != Kind::Vector) return true;
         Span s = a.vectors[x.index], t = b.vectors[y.index];
         return s.count == t.count &&
@@ -359,7 +489,6 @@ bool NumericRounds::same(const State& a, const State& b) {
         if (!sameValue(a.words[i], b.words[i])) return false;
     return true;
 }
-#endif
 
 bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
     compiled_.clear();
@@ -566,13 +695,20 @@ void NumericRounds::runCycles(DataStack& stack) {
     bool steady = readable && cycle_ == heap->cycleNumber() && blocks == lastBlocks_;
     cycle_ = readable ? heap->cycleNumber() : 0;
     lastBlocks_.swap(blocks);
-    if (!steady) return;
     unsigned long rounds = heap->cycleRounds();
     unsigned long checks = rounds * checksPerRound_;
+    unsigned long partChecks = 0;
+    if (steady && !parts_.empty()) steady = learnPattern(previous_, *current, rounds, partChecks);
+    if (!steady) {
+        if (readable) previous_ = *current;
+        return;
+    }
     if (compileCycle(*current, rounds)) {
         runCompiledCycles(stack, *current, checks);
         return;
     }
+    checks += partChecks;
+    previous_ = *current;
     State* next = &buffers_[1];
     State* spare = &buffers_[2];
     auto cycle = [&] {
@@ -581,10 +717,13 @@ void NumericRounds::runCycles(DataStack& stack) {
         next->words = current->words;
         next->elements = current->elements;
         next->vectors = current->vectors;
+        next->texts = current->texts;
+        taken_.clear();
         bool runs = true;
         for (unsigned long round = 0; runs && round < rounds; ++round)
-            runs = runRound(*next);
-        if (!runs || !fits(*current, *next)) return false;
+            runs = runRound(*next, taken_);
+        // Other parts would make other objects than the heap's cycle holds.
+        if (!runs || taken_ != pattern_ || !fits(*current, *next)) return false;
         compact(*next, *spare);
         std::swap(current, spare);
 #ifdef VELK_VERIFY_HEAP
@@ -594,7 +733,28 @@ void NumericRounds::runCycles(DataStack& stack) {
 #endif
         return true;
     };
-    if (runInBatches(checks, cycle)) writeState(stack, *current);
+    if (runInBatches(checks, cycle)) {
+        writeState(stack, *current);
+        previous_ = *current;
+    }
+}
+
+bool NumericRounds::learnPattern(const State& before, const State& after, unsigned long rounds,
+                                 unsigned long& partChecks) {
+    // The rounds from the last cycle start ran for real and left `after`; run on plain values
+    // from the same start, they take the same parts, which made the objects of the heap's cycle.
+    State& run = buffers_[1];
+    run = before;
+    pattern_.clear();
+    for (unsigned long round = 0; round < rounds; ++round)
+        if (!runRound(run, pattern_)) return false;
+    State& left = buffers_[2];
+    compact(run, left);
+    if (!same(left, after)) return false;
+    partChecks = 0;
+    for (uint32_t part : pattern_)
+        partChecks += partChecks_[part];
+    return true;
 }
 
 } // namespace velk

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/short_string.hpp"
 #include "values/real.hpp"
 
 namespace velk {
@@ -14,15 +15,19 @@ class DataStack;
 class Definition;
 class Object;
 
-// A body made only of Number literals, WordRefs, words bound to Numbers or to vectors of
-// Numbers, and words bound to the arithmetic and comparison operators, Value, Store, Dup, Swap
-// and Drop makes, round after round, the same objects from the same requests. Once the heap has
+// A body made only of Number and String literals, WordRefs, words bound to Numbers, Strings or
+// vectors of Numbers, words bound to the binary operators, Size, Value, Store, Dup, Swap and
+// Drop, and IfElse choosing between two vector literals of the body that hold no vector and no
+// IfElse themselves, makes, round after round, the same objects from the same requests as long
+// as it takes the same parts. Once the heap has
 // found the cycle of the loop (the rounds after which the heap is as it was) and one whole cycle
 // has left every value it works on (at the top of the stack and bound to its words) in the very
 // blocks where the cycle before left it, every later cycle does the same with other numbers.
-// Such cycles are run here on plain numbers, with the same operations on Reals as the operators
-// use, and only their results are written into the Numbers on the stack and in the words: the
-// objects, the heap and every figure stay exactly as running the rounds would leave them. A
+// Such cycles are run here on plain numbers and texts, with the same operations as the
+// operators use, and only their results are written into the Numbers and Strings on the stack
+// and in the words: the objects, the heap and every figure stay exactly as running the rounds
+// would leave them. A body with IfElse must take, cycle after cycle, the parts that the rounds
+// took in the cycle that the heap replays. A
 // cycle that would end the loop, report an error or meet a pending interruption is left to run
 // for real.
 class NumericRounds {
@@ -32,12 +37,14 @@ class NumericRounds {
     void runCycles(DataStack& stack);
 
   private:
-    // A value of a round: a Number, a truth (the String "true" or "false" that the comparisons
-    // give), a WordRef to one of the words that the body names, or a vector of Numbers.
-    enum class Kind : uint8_t { Number, False, True, Reference, Vector };
+    // A value of a round: a Number, a truth (the String "true" or "false"), any other String, a
+    // WordRef to one of the words that the body names, a vector of Numbers, or a copy of one of
+    // the body's vector literals, which only IfElse takes.
+    enum class Kind : uint8_t { Number, False, True, String, Reference, Vector, Part };
     struct Cell {
         Kind kind = Kind::Number;
-        uint32_t index = 0; // the word of a WordRef; the elements of a vector
+        uint32_t index = 0; // the word of a WordRef; the elements of a vector; the text of a
+                            // String; the literal of a part
         Real number;
     };
     struct Span {
@@ -74,6 +81,7 @@ class NumericRounds {
         std::vector<Cell> words;
         std::vector<Real> elements;
         std::vector<Span> vectors;
+        std::vector<Text> texts; // never changed in place either
     };
 
     enum class Code : uint8_t {
@@ -87,6 +95,10 @@ class NumericRounds {
         Dup,
         Swap,
         Drop,
+        PushText,  // the String literal `index`
+        PushPart,  // the vector literal `index`
+        Unary,     // Size
+        IfElse,
     };
     struct Step {
         Code code;
@@ -117,15 +129,31 @@ class NumericRounds {
     template <typename Cycle> static bool runInBatches(unsigned long checks, Cycle cycle);
 
     uint32_t wordIndex(Definition& word);
+    // Compiles one element of the body, or of one of its vector literals when `part` is set.
+    bool compileElement(const Object& element, std::vector<Step>& steps, unsigned long& checks,
+                        bool part);
     // Reads a value as a cell; false when it is none of the kinds above.
     bool readValue(const Object& value, State& state, Cell& cell,
                    std::vector<uint32_t>& blocks) const;
     bool readState(const DataStack& stack, State& state, std::vector<uint32_t>& blocks) const;
-    bool runRound(State& state) const;
+    // A round: the parts that its IfElse took are added to `taken`.
+    bool runRound(State& state, std::vector<uint32_t>& taken) const;
+    bool runSteps(const std::vector<Step>& steps, State& state, int& count,
+                  std::vector<uint32_t>& taken) const;
     bool binary(State& state, uint8_t op, const Cell& left, const Cell& right, Cell& result) const;
+    static Cell textCell(State& state, std::string_view text);
+    static std::string_view textOf(const State& state, const Cell& cell);
+    static bool isText(Kind kind);
+    static bool onTexts(State& state, uint8_t op, const Cell& left, const Cell& right,
+                        Cell& result);
+    // Whether the cycle from `before` takes the parts that it took to reach `after`; they are
+    // kept in pattern_, and the interruption checks that the cycle passes in partChecks.
+    bool learnPattern(const State& before, const State& after, unsigned long rounds,
+                      unsigned long& partChecks);
     // Whether a cycle left the values as the stack and the words can take them: in the same
     // kinds, vectors as long as they were, truths unchanged (only Numbers are written back).
     static bool fits(const State& before, const State& after);
+    static bool same(const State& a, const State& b);
     // The state with only the elements of the vectors still in use.
     static void compact(const State& from, State& to);
     void writeValue(Object& value, const State& state, const Cell& cell) const;
@@ -135,17 +163,24 @@ class NumericRounds {
     std::vector<Step> steps_;
     std::vector<SlotStep> compiled_;
     std::vector<Definition*> words_;
+    std::vector<Text> literals_;
+    // The body's vector literals, compiled, with the interruption checks of a run of each.
+    std::vector<std::vector<Step>> parts_;
+    std::vector<unsigned long> partChecks_;
+    std::vector<uint32_t> pattern_;
+    std::vector<uint32_t> taken_;
     // Interruption checks of a round: Until's own, the body's run, and one for each word run.
     unsigned long checksPerRound_ = 2;
     uint64_t cycle_ = 0; // the cycle seen at the last cycle start, or 0
     std::vector<uint32_t> lastBlocks_;
     State buffers_[3];
+    // The state read at the last cycle start, from which the parts of a cycle are learnt.
+    State previous_;
 #ifdef VELK_VERIFY_HEAP
     // In the checking builds no round is skipped: each cycle that could have been is worked
     // out beforehand and compared with what the rounds left.
     bool expecting_ = false;
     State expected_;
-    static bool same(const State& a, const State& b);
 #endif
 };
 

@@ -23,6 +23,9 @@ class String : public Object {
     void setCharacter(size_t index, char c) { text_[index] = c; }
     // Overwrites the characters from position (counted from 1) on, when they all fit.
     bool overwrite(int position, std::string_view replacement);
+    // Only for the rounds of a loop worked out on plain texts, which write each result into the
+    // String that the rounds would have made in the same block.
+    void assign(std::string_view text) { text_.assign(text); }
 
   private:
     Value withText(Op op, const Object& right) const;

@@ -16,7 +16,7 @@ namespace {
 const std::string Words =
     "{32} \"+\" -> {33} \"-\" -> {34} \"*\" -> {35} \"/\" -> {36} \"=\" -> {37} \"<\" -> "
     "{11} \"dup\" -> {4} \"swap\" -> {3} \"drop\" -> {8} \"until\" -> {46} \"size\" -> "
-    "{41} \"value\" -> ";
+    "{41} \"value\" -> {7} \"ifelse\" -> {39} \"find\" -> {38} \"<=\" -> {34} \"and\" -> ";
 
 struct Outcome {
     std::string stack;
@@ -85,7 +85,29 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"KeepsAWordRefBelow", "[ 1 ] \"v\" -> 'v' 0 [ 1 + dup 300 = ] until"},
         LoopCase{"OnALargeHeap", "0 [ 1 + dup 20000 = ] until", 1u << 24},
         LoopCase{"InterruptedOnTheSameRound", "0 [ 1 + 0 ] until", HeapModel::PalmtopSize, 123457},
-        LoopCase{"RunsOutOfMemoryOnTheSameRound", "0 [ dup 1 + 0 ] until", 3000}),
+        LoopCase{"RunsOutOfMemoryOnTheSameRound", "0 [ dup 1 + 0 ] until", 3000},
+        LoopCase{"BuildsAndSearchesStrings",
+                 "\"\" \"s\" -> 0 \"total\" -> 3000 \"n\" -> "
+                 "[ 's' value \"xy\" + 's' -> 's' value size 40 = [ \"\" 's' -> ] [ ] ifelse "
+                 "total 's' value \"yx\" find + 'total' -> n 1 - dup 'n' -> 0 = ] until "
+                 "total 's' value"},
+        LoopCase{"TakesPartsInTurn",
+                 "0 \"c\" -> 0 \"n\" -> [ n 1 + dup 'n' -> 7 = [ 0 'n' -> c 1 + 'c' -> ] [ ] "
+                 "ifelse c 500 = ] until c n"},
+        LoopCase{"ChangesItsPartsOnce",
+                 "0 \"n\" -> [ n 1 + dup 'n' -> 1000 < [ 1 ] [ \"x\" \"y\" + size ] ifelse drop "
+                 "n 3000 = ] until n"},
+        LoopCase{"ComparesTexts",
+                 "\"a\" \"s\" -> 0 [ 's' value \"b\" + 's' -> 's' value \"abbb\" < "
+                 "'s' value \"\" find + 's' value \"ab\" <= and drop 's' value size 30 = "
+                 "[ \"a\" 's' -> ] [ ] ifelse 1 + dup 2000 = ] until 's' value"},
+        LoopCase{"MakesATruthFromTexts",
+                 "0 [ \"tr\" \"ue\" + [ 1 + ] [ 2 + ] ifelse dup 3000 < \"false\" = ] until"},
+        LoopCase{"InterruptedInsideAPart",
+                 "0 \"n\" -> [ n 1 + dup 'n' -> 3 = [ 0 'n' -> ] [ ] ifelse 0 ] until",
+                 HeapModel::PalmtopSize, 54321},
+        LoopCase{"RunsOutOfMemoryInsideAPart",
+                 "0 [ 1 + dup 5 < [ ] [ dup \"x\" swap ] ifelse 0 ] until", 3000}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Random bodies over the words that the rounds worked out on plain numbers know, and a few they
@@ -97,7 +119,10 @@ TEST(LoopShortcuts, RandomLoopsLeaveWhatTheRoundsLeave) {
         "'a' value +", "a +", "b -", "dup 'a' ->", "'a' value 'b' ->", "swap 1 + swap",
         "'v' value 'v' value + 'v' ->", "'v' value 2 * 'v' ->", "'v' value 1 swap - 'v' ->",
         "'v' value drop", "\"x\" drop", "v drop drop drop", "dup 3 < drop", "swap 2 + swap",
-        "'a' 'b' ->", "+", "dup", "value", "size"};
+        "'a' 'b' ->", "+", "dup", "value", "size", "dup 2 < [ 1 + ] [ 2 - ] ifelse",
+        "'s' value size 6 < [ 's' value \"z\" + 's' -> ] [ \"q\" 's' -> ] ifelse",
+        "'s' value \"zq\" find +", "'s' value \"z\" = drop", "a 1 = [ 2 'a' -> ] [ ] ifelse",
+        "'s' value \"q\" + 's' ->", "\"ab\" 's' value < [ ] [ 1 + ] ifelse"};
     const std::vector<std::string> tests = {"dup 50 =", "dup 3000 =", "dup 1000 <", "0",
                                             "dup a =", "dup 3 swap <", "dup 9999 ="};
     uint32_t seed = 12345;
@@ -111,7 +136,8 @@ TEST(LoopShortcuts, RandomLoopsLeaveWhatTheRoundsLeave) {
             body += pieces[random(static_cast<uint32_t>(pieces.size()))] + " ";
         body += tests[random(static_cast<uint32_t>(tests.size()))];
         std::string text =
-            "3 \"a\" -> 5 \"b\" -> [ 1 2 3 ] \"v\" -> 7 [ 4 5 ] 0 [ " + body + " ] until";
+            "3 \"a\" -> 5 \"b\" -> [ 1 2 3 ] \"v\" -> \"\" \"s\" -> 7 [ 4 5 ] 0 [ " + body +
+            " ] until 's' value";
         SCOPED_TRACE(text);
         unsigned long budget = 2000 + random(30000);
         Outcome plain = run(text, false, HeapModel::PalmtopSize, budget);
