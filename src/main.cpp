@@ -1,11 +1,12 @@
 // velk: parses the command line and hands over to the emulated machine and the interpreter.
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include <getopt.h>
 #include <unistd.h>
 
 #include "core/interpreter.hpp"
@@ -32,7 +33,7 @@ struct Options {
 };
 
 int badCommandLine(const std::string& message) {
-    std::cerr << "velk: " << message << " (see velk --help)\n";
+    std::fprintf(stderr, "velk: %s (see velk --help)\n", message.c_str());
     return BadCommandLine;
 }
 
@@ -65,7 +66,7 @@ int runInterpreter(const Options& options) {
                                           preludePath());
             frontEnd = std::move(terminalFrontEnd);
         } catch (const velk::TerminalUnavailable& unavailable) {
-            std::cerr << "velk: " << unavailable.what() << "; running headless\n";
+            std::fprintf(stderr, "velk: %s; running headless\n", unavailable.what());
             terminal = false;
         }
     }
@@ -86,52 +87,96 @@ int runInterpreter(const Options& options) {
     std::string reason;
     if (!options.png.empty() && !refused &&
         !velk::writeScreenPng(machine.screen(), options.png, reason))
-        std::cerr << "velk: cannot write the PNG image " << options.png << ": " << reason << "\n";
+        std::fprintf(stderr, "velk: cannot write the PNG image %s: %s\n", options.png.c_str(),
+                     reason.c_str());
     std::fflush(stdout);
     return code;
+}
+
+
+// The command line through the C library's getopt_long, which keeps the C++ streams, and the
+// start-up time and memory that they cost, out of the interpreter.
+constexpr const char* HelpText =
+    "VELK, the stack language of the Atari Portfolio, on an emulated palmtop.\n"
+    "FILE is a source file loaded at start-up; options come before it, and -- ends them.\n"
+    "Usage: velk [OPTIONS] [FILE]\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help        print this help message and exit\n"
+    "  --headless        no terminal user interface, even when standard input is a terminal\n"
+    "  --screen          headless: when the program ends, write the final screen to standard\n"
+    "                    output\n"
+    "  --trace FILE      write one line per machine service call to FILE\n"
+    "  --png FILE        when the program ends, write the screen as a PNG image\n"
+    "  --strict          headless: the first error box ends the program with exit code 1\n"
+    "  --heap BYTES      the heap budget in bytes, 2000 to 1073741824 (default 7008)\n"
+    "  --machine NAME    the emulated machine: portfolio, or pc (no Portfolio BIOS extension)\n"
+    "  --version         print the version and exit\n";
+
+enum OptionCode { Headless = 256, Screen, Trace, Png, Strict, Heap, MachineName, Version };
+
+// A whole decimal number from 2000 to 1 GiB, and nothing else.
+bool parseHeap(const char* text, uint32_t& bytes) {
+    constexpr unsigned long Least = 2000, Most = 1073741824;
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < Least || value > Most) return false;
+    bytes = static_cast<uint32_t>(value);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app{"VELK, the stack language of the Atari Portfolio, on an emulated palmtop.\n"
-                 "FILE is a source file loaded at start-up; options come before it.",
-                 "velk"};
-    app.add_flag("--headless", options.headless,
-                 "no terminal user interface, even when standard input is a terminal");
-    app.add_flag("--screen", options.screen,
-                 "headless: when the program ends, write the final screen to standard output");
-    app.add_option("--trace", options.trace, "write one line per machine service call to FILE")
-        ->type_name("FILE");
-    app.add_option("--png", options.png, "when the program ends, write the screen as a PNG image")
-        ->type_name("FILE");
-    app.add_flag("--strict", options.strict,
-                 "headless: the first error box ends the program with exit code 1");
-    app.add_option("--heap", options.heap, "the heap budget in bytes (default 7008)")
-        ->type_name("BYTES")
-        ->check(CLI::Range(uint32_t{2000}, uint32_t{1073741824}));
-    app.add_option("--machine", options.machine,
-                   "the emulated machine: portfolio, or pc (no Portfolio BIOS extension)")
-        ->check(CLI::IsMember({"portfolio", "pc"}));
-    app.set_version_flag("--version", std::string("velk ") + VELK_VERSION);
-    // Options come before FILE: parsing stops at the first parameter that is not an option.
-    app.prefix_command();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
-    } catch (const CLI::CallForVersion& version) {
-        return app.exit(version);
-    } catch (const CLI::ParseError& error) {
-        return badCommandLine(error.what());
+    const option known[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"headless", no_argument, nullptr, Headless},
+        {"screen", no_argument, nullptr, Screen},
+        {"trace", required_argument, nullptr, Trace},
+        {"png", required_argument, nullptr, Png},
+        {"strict", no_argument, nullptr, Strict},
+        {"heap", required_argument, nullptr, Heap},
+        {"machine", required_argument, nullptr, MachineName},
+        {"version", no_argument, nullptr, Version},
+        {nullptr, 0, nullptr, 0},
+    };
+    // "+": options come before FILE, so parsing stops at the first parameter that is not one;
+    // ":" and opterr: the messages are ours, one line each.
+    opterr = 0;
+    for (;;) {
+        int previous = optind;
+        int code = getopt_long(argc, argv, "+:h", known, nullptr);
+        if (code == -1) break;
+        std::string given = previous < argc ? argv[previous] : "";
+        given = given.substr(0, given.find('='));
+        switch (code) {
+        case 'h': std::fputs(HelpText, stdout); return 0;
+        case Version: std::printf("velk %s\n", VELK_VERSION); return 0;
+        case Headless: options.headless = true; break;
+        case Screen: options.screen = true; break;
+        case Strict: options.strict = true; break;
+        case Trace: options.trace = optarg; break;
+        case Png: options.png = optarg; break;
+        case Heap:
+            if (!parseHeap(optarg, options.heap))
+                return badCommandLine("--heap: " + std::string(optarg) +
+                                      " is not a number of bytes from 2000 to 1073741824");
+            break;
+        case MachineName:
+            options.machine = optarg;
+            if (options.machine != "portfolio" && options.machine != "pc")
+                return badCommandLine("--machine: " + options.machine + " is not portfolio or pc");
+            break;
+        case ':': return badCommandLine(given + " needs a value");
+        default:
+            // getopt_long names the known option that was given a value it does not take.
+            if (optopt >= Headless || optopt == 'h') return badCommandLine(given + " takes no value");
+            return badCommandLine("unknown option " + given);
+        }
     }
-    std::vector<std::string> rest = app.remaining();
-    if (!rest.empty() && rest.front() == "--") {
-        rest.erase(rest.begin());
-    } else if (!rest.empty() && rest.front().size() > 1 && rest.front()[0] == '-') {
-        return badCommandLine("unknown option " + rest.front());
-    }
-    options.arguments = std::move(rest);
+    options.arguments.assign(argv + optind, argv + argc);
     return runInterpreter(options);
 }

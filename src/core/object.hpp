@@ -97,7 +97,9 @@ class Object : public Pooled {
     Object(uint32_t palmtopBytes, TypeCode type) : charge_(palmtopBytes), type_(type) {}
 
   private:
-    HeapCharge charge_;
+    // The type code and the members of the value classes fill the rest of the charge's eight
+    // bytes: a Number is a third smaller for it.
+    [[no_unique_address]] HeapCharge charge_;
     TypeCode type_;
 };
 

@@ -31,9 +31,13 @@ constexpr uint32_t DictionaryNode = 8;
 
 // The block that an object occupies in the palmtop's heap while it lives. It is the first member
 // of every charged object, so the block is taken before anything the object makes in its own
-// construction, and given back after everything it owned.
+// construction, and given back after everything it owned. The size of a palmtop object fits in a
+// byte, so the charge takes five bytes of the host object and the members after it may use the
+// rest of its eight.
 class HeapCharge {
   public:
+    static constexpr uint32_t LargestObject = 255;
+
     // Inline: every value and node takes and gives back a block.
     explicit HeapCharge(uint32_t bytes) {
         HeapModel* heap = activeHeap;
@@ -41,7 +45,7 @@ class HeapCharge {
         uint32_t address = heap->take(bytes);
         if (address == HeapModel::NoSpace) outOfMemory();
         address_ = address;
-        bytes_ = bytes;
+        bytes_ = static_cast<uint8_t>(bytes);
     }
     ~HeapCharge() {
         if (bytes_ != 0 && activeHeap != nullptr) activeHeap->release(address_, bytes_);
@@ -62,8 +66,10 @@ class HeapCharge {
 
     static inline HeapModel* activeHeap = nullptr;
     uint32_t address_ = 0;
-    uint32_t bytes_ = 0;
+    uint8_t bytes_ = 0;
 };
+
+static_assert(PalmtopBytes::String <= HeapCharge::LargestObject);
 
 // One level of execution (a Vector or a Definition running); too many abandon the step.
 class NestingLevel {

@@ -14,7 +14,10 @@ Definition::Definition(Sentinel) : name_("NoWord"), boundValue_(std::make_unique
 NoWord::NoWord() : Definition(Sentinel{}) {}
 
 void Definition::replaceValue(Value v) {
-    if (runs_ > 0) retired_.push_back(std::move(boundValue_));
+    if (runs_ > 0) {
+        if (!retired_) retired_ = std::make_unique<std::vector<Value>>();
+        retired_->push_back(std::move(boundValue_));
+    }
     boundValue_ = std::move(v);
 }
 
@@ -26,7 +29,7 @@ void Definition::execute() {
     struct RunEnd {
         Definition& definition;
         ~RunEnd() {
-            if (--definition.runs_ == 0) definition.retired_.clear();
+            if (--definition.runs_ == 0) definition.retired_.reset();
         }
     } runEnd{*this};
     running.execute();

@@ -1,6 +1,7 @@
 // Definition and NoWord: one named binding of the dictionary, and the sentinel that ends it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/object.hpp"
@@ -9,7 +10,8 @@ namespace velk {
 
 class OutputFile;
 
-class Definition {
+// Pooled: a loaded program makes thousands of them.
+class Definition : public Pooled {
   public:
     // An empty name bound to a fresh Object; every creator then names it and replaces the value.
     Definition();
@@ -40,11 +42,12 @@ class Definition {
   private:
     HeapCharge charge_{PalmtopBytes::Definition};
     Name name_;
+    int runs_ = 0;
     Value boundValue_;
     // A value replaced while it runs (a word that stores into its own name) stays alive here
     // until the outermost run of this definition has ended, so no running vector is freed.
-    int runs_ = 0;
-    std::vector<Value> retired_;
+    // Made only then: most definitions never need it.
+    std::unique_ptr<std::vector<Value>> retired_;
 };
 
 // Stands for the absence of a word; the last node of the dictionary holds one.

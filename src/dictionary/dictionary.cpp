@@ -1,6 +1,8 @@
 // Dictionary: insertion in front, lookup by name, listing and saving.
 #include "dictionary/dictionary.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/interpreter.hpp"
@@ -13,6 +15,41 @@ namespace {
 constexpr int NameField = 10;
 constexpr uint8_t StorePrimitive = 0;
 } // namespace
+
+size_t NameIndex::hashOf(std::string_view name) {
+    // FNV-1a: names are at most 9 characters.
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (char c : name)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+Definition* NameIndex::find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hashOf(name) & mask;; i = (i + 1) & mask) {
+        Definition* slot = slots_[i];
+        if (!slot || slot->name().view() == name) return slot;
+    }
+}
+
+void NameIndex::insert(Definition& definition) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    size_t i = hashOf(definition.name().view()) & mask;
+    while (slots_[i])
+        i = (i + 1) & mask;
+    slots_[i] = &definition;
+    ++count_;
+}
+
+void NameIndex::grow() {
+    std::vector<Definition*> old(std::max<size_t>(64, 2 * slots_.size()), nullptr);
+    old.swap(slots_);
+    count_ = 0;
+    for (Definition* definition : old)
+        if (definition) insert(*definition);
+}
 
 void DictionaryNode::insert(std::unique_ptr<Definition> d) {
     DictionaryNode* remembered = next;
@@ -41,14 +78,14 @@ Dictionary::~Dictionary() {
 
 Definition& Dictionary::lookup(std::string_view name) const {
     Name wanted(name);
-    auto found = index_.find(wanted.view());
-    return found != index_.end() ? *found->second : *sentinel_;
+    Definition* found = index_.find(wanted.view());
+    return found ? *found : *sentinel_;
 }
 
 void Dictionary::define(std::unique_ptr<Definition> d) {
     Definition& defined = *d;
     head_->insert(std::move(d));
-    index_.emplace(defined.name().view(), &defined);
+    index_.insert(defined);
 }
 
 void Dictionary::listNames() const {

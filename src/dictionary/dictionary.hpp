@@ -3,7 +3,7 @@
 
 #include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "dictionary/definition.hpp"
 
@@ -12,7 +12,7 @@ namespace velk {
 class OutputFile;
 
 // One link of the dictionary list; it owns its definition.
-struct DictionaryNode {
+struct DictionaryNode : Pooled {
     DictionaryNode() : definition(std::make_unique<NoWord>()) {}
 
     HeapCharge charge{PalmtopBytes::DictionaryNode}; // first: taken before the fresh NoWord
@@ -21,6 +21,24 @@ struct DictionaryNode {
 
     // Puts d first; called on the head node only, which therefore never changes.
     void insert(std::unique_ptr<Definition> d);
+};
+
+// The definitions by name: an open-addressed table of the definitions themselves, whose names are
+// the keys, so that a large dictionary costs the host a few pointers per name. Names are never
+// removed.
+class NameIndex {
+  public:
+    // The definition of that name, or nothing.
+    Definition* find(std::string_view name) const;
+    // The name must not be in the index yet.
+    void insert(Definition& definition);
+
+  private:
+    static size_t hashOf(std::string_view name);
+    void grow();
+
+    std::vector<Definition*> slots_; // a power of two long, at most half full
+    size_t count_ = 0;
 };
 
 class Dictionary {
@@ -47,7 +65,7 @@ class Dictionary {
     // Names are distinct, so the one definition of a name is the one the list would find. The
     // keys are the names kept in the definitions themselves, which never move or change once
     // defined.
-    std::unordered_map<std::string_view, Definition*> index_;
+    NameIndex index_;
 };
 
 } // namespace velk

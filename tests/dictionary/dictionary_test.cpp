@@ -124,6 +124,17 @@ TEST(Lookup, FindsNamesByTheirFirstNineCharactersAndCase) {
     });
 }
 
+TEST(Lookup, FindsEveryNameOfALargeDictionary) {
+    // Enough names for the index to grow several times, each found with its own value.
+    TestMachine m({.heap = 1u << 20});
+    std::string definitions;
+    for (int i = 0; i < 3000; ++i)
+        definitions += std::to_string(i) + " \"n" + std::to_string(i) + "\" -> ";
+    m.type(definitions + "n0 n1499 n2999 n77 n3000 ");
+    EXPECT_EQ(m.stack(), "0 1499 2999 77 <undefined>");
+    EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: Unknown n3000 "});
+}
+
 TEST(Store, RefusesWhatItCannotBind) {
     expectCases({
         {R"(1 "x" -> 2 "x" ->)", R"(2 "x")", {"Error: x exists"}},

@@ -146,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Headless, BadCommandLine,
                                            std::vector<std::string>{"--heap", "1999"},
                                            std::vector<std::string>{"--heap", "1073741825"},
                                            std::vector<std::string>{"--heap"},
-                                           std::vector<std::string>{"--machine", "xyz"}));
+                                           std::vector<std::string>{"--machine", "xyz"},
+                                           std::vector<std::string>{"--heap", "2000x"},
+                                           std::vector<std::string>{"--headless=1"},
+                                           std::vector<std::string>{"-x"}));
 
 class Information : public ::testing::TestWithParam<std::string> {};
 
