@@ -93,7 +93,6 @@ int runInterpreter(const Options& options) {
     return code;
 }
 
-
 // The command line through the C library's getopt_long, which keeps the C++ streams, and the
 // start-up time and memory that they cost, out of the interpreter.
 constexpr const char* HelpText =
@@ -173,7 +172,8 @@ int main(int argc, char** argv) {
         case ':': return badCommandLine(given + " needs a value");
         default:
             // getopt_long names the known option that was given a value it does not take.
-            if (optopt >= Headless || optopt == 'h') return badCommandLine(given + " takes no value");
+            if (optopt >= Headless || optopt == 'h')
+                return badCommandLine(given + " takes no value");
             return badCommandLine("unknown option " + given);
         }
     }

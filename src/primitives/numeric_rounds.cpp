@@ -266,8 +266,12 @@ bool NumericRounds::onTexts(State& state, uint8_t op, const Cell& left, const Ce
         result = textCell(state, joined.view());
         return true;
     }
-    case Op::Product: result = truth(left.kind == Kind::True && right.kind == Kind::True); return true;
-    case Op::Quotient: result = truth(left.kind == Kind::True || right.kind == Kind::True); return true;
+    case Op::Product:
+        result = truth(left.kind == Kind::True && right.kind == Kind::True);
+        return true;
+    case Op::Quotient:
+        result = truth(left.kind == Kind::True || right.kind == Kind::True);
+        return true;
     case Op::Equal: result = truth(s == r); return true;
     // Texts are ordered by their character codes 0 to 255, as the comparison of views does.
     case Op::Less: result = truth(s.compare(r) < 0); return true;
@@ -289,7 +293,8 @@ bool NumericRounds::runRound(State& state, std::vector<uint32_t>& taken) const {
     if (!runSteps(steps_, state, count, taken)) return false;
     if (count == 0) return false;
     Kind test = state.stack.kinds[count - 1];
-    bool ends = test == Kind::Number ? !state.stack.numbers[count - 1].isZero() : test == Kind::True;
+    bool ends =
+        test == Kind::Number ? !state.stack.numbers[count - 1].isZero() : test == Kind::True;
     state.count = count;
     return !ends;
 }

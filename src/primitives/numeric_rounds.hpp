@@ -95,9 +95,9 @@ class NumericRounds {
         Dup,
         Swap,
         Drop,
-        PushText,  // the String literal `index`
-        PushPart,  // the vector literal `index`
-        Unary,     // Size
+        PushText, // the String literal `index`
+        PushPart, // the vector literal `index`
+        Unary,    // Size
         IfElse,
     };
     struct Step {
@@ -111,8 +111,18 @@ class NumericRounds {
     // its start is known: the kinds of the values never depend on the numbers, so every check
     // of kinds and depths is made here once, and the steps left work on fixed places.
     // CompareAndTest is a round's usual end in one: Dup, a Number, a comparison and the test.
-    enum class Slot : uint8_t { Set, Copy, Swap, Arithmetic, ArithmeticWith, Compare, CompareWith,
-                                TestNumber, TestTruth, CompareAndTest };
+    enum class Slot : uint8_t {
+        Set,
+        Copy,
+        Swap,
+        Arithmetic,
+        ArithmeticWith,
+        Compare,
+        CompareWith,
+        TestNumber,
+        TestTruth,
+        CompareAndTest
+    };
     struct SlotStep {
         Slot code;
         uint8_t op = 0;

@@ -115,16 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
 // into cycles, then a test. A budget of interruption checks stops those that never end.
 TEST(LoopShortcuts, RandomLoopsLeaveWhatTheRoundsLeave) {
     const std::vector<std::string> pieces = {
-        "1 +", "3 -", "2 *", "1.5 *", "2 /", "0 /", "dup drop", "swap swap", "dup +",
-        "'a' value +", "a +", "b -", "dup 'a' ->", "'a' value 'b' ->", "swap 1 + swap",
-        "'v' value 'v' value + 'v' ->", "'v' value 2 * 'v' ->", "'v' value 1 swap - 'v' ->",
-        "'v' value drop", "\"x\" drop", "v drop drop drop", "dup 3 < drop", "swap 2 + swap",
-        "'a' 'b' ->", "+", "dup", "value", "size", "dup 2 < [ 1 + ] [ 2 - ] ifelse",
+        "1 +",
+        "3 -",
+        "2 *",
+        "1.5 *",
+        "2 /",
+        "0 /",
+        "dup drop",
+        "swap swap",
+        "dup +",
+        "'a' value +",
+        "a +",
+        "b -",
+        "dup 'a' ->",
+        "'a' value 'b' ->",
+        "swap 1 + swap",
+        "'v' value 'v' value + 'v' ->",
+        "'v' value 2 * 'v' ->",
+        "'v' value 1 swap - 'v' ->",
+        "'v' value drop",
+        "\"x\" drop",
+        "v drop drop drop",
+        "dup 3 < drop",
+        "swap 2 + swap",
+        "'a' 'b' ->",
+        "+",
+        "dup",
+        "value",
+        "size",
+        "dup 2 < [ 1 + ] [ 2 - ] ifelse",
         "'s' value size 6 < [ 's' value \"z\" + 's' -> ] [ \"q\" 's' -> ] ifelse",
-        "'s' value \"zq\" find +", "'s' value \"z\" = drop", "a 1 = [ 2 'a' -> ] [ ] ifelse",
-        "'s' value \"q\" + 's' ->", "\"ab\" 's' value < [ ] [ 1 + ] ifelse"};
-    const std::vector<std::string> tests = {"dup 50 =", "dup 3000 =", "dup 1000 <", "0",
-                                            "dup a =", "dup 3 swap <", "dup 9999 ="};
+        "'s' value \"zq\" find +",
+        "'s' value \"z\" = drop",
+        "a 1 = [ 2 'a' -> ] [ ] ifelse",
+        "'s' value \"q\" + 's' ->",
+        "\"ab\" 's' value < [ ] [ 1 + ] ifelse"};
+    const std::vector<std::string> tests = {"dup 50 =", "dup 3000 =",   "dup 1000 <", "0",
+                                            "dup a =",  "dup 3 swap <", "dup 9999 ="};
     uint32_t seed = 12345;
     auto random = [&seed](uint32_t below) {
         seed = seed * 1103515245u + 12345u;
@@ -135,9 +162,8 @@ TEST(LoopShortcuts, RandomLoopsLeaveWhatTheRoundsLeave) {
         for (uint32_t i = 0, length = 1 + random(4); i < length; ++i)
             body += pieces[random(static_cast<uint32_t>(pieces.size()))] + " ";
         body += tests[random(static_cast<uint32_t>(tests.size()))];
-        std::string text =
-            "3 \"a\" -> 5 \"b\" -> [ 1 2 3 ] \"v\" -> \"\" \"s\" -> 7 [ 4 5 ] 0 [ " + body +
-            " ] until 's' value";
+        std::string text = "3 \"a\" -> 5 \"b\" -> [ 1 2 3 ] \"v\" -> \"\" \"s\" -> 7 [ 4 5 ] 0 [ " +
+                           body + " ] until 's' value";
         SCOPED_TRACE(text);
         unsigned long budget = 2000 + random(30000);
         Outcome plain = run(text, false, HeapModel::PalmtopSize, budget);
