@@ -55,6 +55,15 @@ int positionOf(std::string_view text, std::string_view part) {
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
+// Equal, Less or LessOrEqual on two Numbers.
+[[gnu::always_inline]] inline bool comparison(uint8_t op, Real x, Real y) {
+    switch (static_cast<Op>(op)) {
+    case Op::Equal: return x == y;
+    case Op::Less: return x < y;
+    default: return x <= y;
+    }
+}
+
 // The levels that a round may nest below Until (the body, a word, a vector operator and its
 // copy), with room to spare.
 constexpr int LevelsOfARound = 8;
@@ -542,7 +551,14 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
                 bool compares = !isArithmetic(step.op);
                 Slot code = compares ? (with ? Slot::CompareWith : Slot::Compare)
                                      : (with ? Slot::ArithmeticWith : Slot::Arithmetic);
-                compiled_.push_back({code, step.op, slot(left), slot(count - 1), step.number});
+                Real number = step.number;
+                // Taking a Number away is adding its negation, as the operator itself does it.
+                if (code == Slot::ArithmeticWith && static_cast<Op>(step.op) == Op::Difference)
+                    number = -number;
+                if (code == Slot::ArithmeticWith && (static_cast<Op>(step.op) == Op::Sum ||
+                                                     static_cast<Op>(step.op) == Op::Difference))
+                    code = Slot::SumWith;
+                compiled_.push_back({code, step.op, slot(left), slot(count - 1), number});
                 isNumber[left] = !compares;
                 count = left + 1;
                 break;
@@ -556,10 +572,25 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
             compiled_[size - 1].to == count - 1 && compiled_[size - 2].code == Slot::Copy &&
             compiled_[size - 2].to == count - 1) {
             SlotStep fused = compiled_[size - 1];
-            fused.code = Slot::CompareAndTest;
+            switch (static_cast<Op>(fused.op)) {
+            case Op::Equal: fused.code = Slot::EqualAndTest; break;
+            case Op::Less: fused.code = Slot::LessAndTest; break;
+            case Op::LessOrEqual: fused.code = Slot::LessOrEqualAndTest; break;
+            default: fused.code = Slot::CompareAndTest;
+            }
             fused.from = compiled_[size - 2].from;
             compiled_.resize(size - 2);
-            compiled_.push_back(fused);
+            // The counting loop's round: a Number added, and the sum compared and tested.
+            if (fused.code != Slot::CompareAndTest && !compiled_.empty() &&
+                compiled_.back().code == Slot::SumWith && compiled_.back().to == fused.from) {
+                SlotStep& sum = compiled_.back();
+                sum.code = Slot::SumAndTest;
+                sum.op = fused.op;
+                sum.from = fused.to;
+                sum.bound = fused.number;
+            } else {
+                compiled_.push_back(fused);
+            }
         } else {
             Slot test = isNumber[count - 1] ? Slot::TestNumber : Slot::TestTruth;
             compiled_.push_back({test, 0, slot(count - 1), 0, {}});
@@ -568,11 +599,34 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
     if (count != start.count) return false;
     for (int i = 0; i < count; ++i)
         if (isNumber[i] != atStart[i]) return false;
+    // A truth that a test left behind is false in every cycle that runs to its end.
+    endsFalse_.fill(false);
+    writes_.fill(false);
+    for (const SlotStep& step : compiled_) {
+        writes_[step.to] = true;
+        if (step.code == Slot::Swap) writes_[step.from] = true;
+        switch (step.code) {
+        case Slot::Copy:
+        case Slot::Compare:
+        case Slot::CompareWith: endsFalse_[step.to] = false; break;
+        case Slot::Swap: std::swap(endsFalse_[step.to], endsFalse_[step.from]); break;
+        case Slot::TestTruth:
+        case Slot::CompareAndTest:
+        case Slot::EqualAndTest:
+        case Slot::LessAndTest:
+        case Slot::LessOrEqualAndTest: endsFalse_[step.to] = true; break;
+        case Slot::SumAndTest: endsFalse_[step.from] = true; break;
+        default: break;
+        }
+    }
     return true;
 }
 
-bool NumericRounds::runCompiled(Real* numbers, bool* truths) const {
-    for (const SlotStep& step : compiled_) {
+[[gnu::always_inline]] inline bool NumericRounds::runCompiled(Real* numbers, bool* truths) const {
+    // Each step is read whole before it runs: what it writes cannot change the steps.
+    for (const SlotStep *next = compiled_.data(), *end = next + compiled_.size(); next != end;
+         ++next) {
+        const SlotStep step = *next;
         switch (step.code) {
         case Slot::Set: numbers[step.to] = step.number; break;
         case Slot::Copy:
@@ -583,6 +637,7 @@ bool NumericRounds::runCompiled(Real* numbers, bool* truths) const {
             std::swap(numbers[step.to], numbers[step.from]);
             std::swap(truths[step.to], truths[step.from]);
             break;
+        case Slot::SumWith: numbers[step.to] = numbers[step.to] + step.number; break;
         case Slot::ArithmeticWith:
             if (!arithmetic(step.op, numbers[step.to], step.number, numbers[step.to])) return false;
             break;
@@ -604,6 +659,27 @@ bool NumericRounds::runCompiled(Real* numbers, bool* truths) const {
         case Slot::TestTruth:
             if (truths[step.to]) return false;
             break;
+        // The copy's number is never read again: the place holds a truth from here on.
+        case Slot::EqualAndTest:
+            truths[step.to] = numbers[step.from] == step.number;
+            if (truths[step.to]) return false;
+            break;
+        case Slot::LessAndTest:
+            truths[step.to] = numbers[step.from] < step.number;
+            if (truths[step.to]) return false;
+            break;
+        case Slot::LessOrEqualAndTest:
+            truths[step.to] = numbers[step.from] <= step.number;
+            if (truths[step.to]) return false;
+            break;
+        case Slot::SumAndTest: {
+            Real sum = numbers[step.to] + step.number;
+            numbers[step.to] = sum;
+            bool truth = comparison(step.op, sum, step.bound);
+            truths[step.from] = truth;
+            if (truth) return false;
+            break;
+        }
         case Slot::CompareAndTest: {
             // The copy's number is never read again: the place holds a truth from here on.
             Real unused;
@@ -636,28 +712,36 @@ void NumericRounds::runCompiledCycles(DataStack& stack, State& state, unsigned l
     std::array<Real, MaxCells> numbers{};
     std::array<bool, MaxCells> truths{};
     // The places that hold truths where a cycle starts; they are not written back, so a cycle
-    // must leave them as they were.
+    // must leave them as they were. A false one that a test leaves needs no look.
     std::array<uint8_t, MaxRead> truthPlaces{};
     int truthCount = 0;
     for (int i = 0; i < count; ++i) {
         numbers[i] = state.stack.numbers[i];
         truths[i] = state.stack.kinds[i] == Kind::True;
-        if (state.stack.kinds[i] != Kind::Number)
+        if (state.stack.kinds[i] != Kind::Number && !(!truths[i] && endsFalse_[i]))
             truthPlaces[truthCount++] = static_cast<uint8_t>(i);
     }
+    if (truthCount == 0 && countsOnly()) {
+        runCounter(stack, state, checks);
+        return;
+    }
+    // A cycle that does not run to its end is run for real: the numbers that it changed are
+    // put back first.
+    std::array<uint8_t, MaxRead> changed{};
+    int changedCount = 0;
+    for (int i = 0; i < count; ++i)
+        if (writes_[i]) changed[changedCount++] = static_cast<uint8_t>(i);
     std::array<Real, MaxRead> numbersBefore;
     auto cycle = [&] {
-        // The values read are at most MaxRead: copying that many, always, takes a few moves and
-        // no call.
-        for (int i = 0; i < MaxRead; ++i)
-            numbersBefore[i] = numbers[i];
+        for (int i = 0; i < changedCount; ++i)
+            numbersBefore[i] = numbers[changed[i]];
         bool runs = runCompiled(numbers.data(), truths.data());
         for (int i = 0; i < truthCount; ++i)
             runs =
                 runs && truths[truthPlaces[i]] == (state.stack.kinds[truthPlaces[i]] == Kind::True);
         if (!runs) {
-            for (int i = 0; i < MaxRead; ++i)
-                numbers[i] = numbersBefore[i];
+            for (int i = 0; i < changedCount; ++i)
+                numbers[changed[i]] = numbersBefore[i];
             return false;
         }
 #ifdef VELK_VERIFY_HEAP
@@ -672,6 +756,42 @@ void NumericRounds::runCompiledCycles(DataStack& stack, State& state, unsigned l
     if (runInBatches(checks, cycle)) {
         for (int i = 0; i < count; ++i)
             state.stack.numbers[i] = numbers[i];
+        writeState(stack, state);
+    }
+}
+
+bool NumericRounds::countsOnly() const {
+    const SlotStep& first = compiled_.front();
+    return std::all_of(compiled_.begin(), compiled_.end(), [&](const SlotStep& step) {
+        return step.code == Slot::SumAndTest && step.to == first.to && step.from == first.from &&
+               step.op == first.op && step.number == first.number && step.bound == first.bound;
+    });
+}
+
+void NumericRounds::runCounter(DataStack& stack, State& state, unsigned long checks) {
+    // The counting loop: each round adds the same Number to the same place and tests the sum
+    // against the same bound, so the number stays in a register from round to round. The test's
+    // truth is false at every cycle's end, as it was at the start.
+    const SlotStep step = compiled_.front();
+    const size_t rounds = compiled_.size();
+    Real number = state.stack.numbers[step.to];
+    auto cycle = [&] {
+        Real sum = number;
+        for (size_t round = 0; round < rounds; ++round) {
+            sum = sum + step.number;
+            if (comparison(step.op, sum, step.bound)) return false;
+        }
+        number = sum;
+#ifdef VELK_VERIFY_HEAP
+        expecting_ = true;
+        expected_ = state;
+        expected_.stack.numbers[step.to] = number;
+        return false;
+#endif
+        return true;
+    };
+    if (runInBatches(checks, cycle)) {
+        state.stack.numbers[step.to] = number;
         writeState(stack, state);
     }
 }

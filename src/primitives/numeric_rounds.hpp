@@ -110,18 +110,25 @@ class NumericRounds {
     // A cycle of a body of Numbers and truths alone, with no word and no vector, compiled once
     // its start is known: the kinds of the values never depend on the numbers, so every check
     // of kinds and depths is made here once, and the steps left work on fixed places.
-    // CompareAndTest is a round's usual end in one: Dup, a Number, a comparison and the test.
+    // CompareAndTest is a round's usual end in one: Dup, a Number, a comparison and the test;
+    // EqualAndTest to LessOrEqualAndTest are the same for each comparison, and SumWith is a
+    // Number added or taken away, so that the usual rounds choose no operator as they run.
     enum class Slot : uint8_t {
         Set,
         Copy,
         Swap,
         Arithmetic,
         ArithmeticWith,
+        SumWith,
         Compare,
         CompareWith,
         TestNumber,
         TestTruth,
-        CompareAndTest
+        CompareAndTest,
+        EqualAndTest,
+        LessAndTest,
+        LessOrEqualAndTest,
+        SumAndTest // SumWith and a test of the sum against `bound`, `op` the comparison
     };
     struct SlotStep {
         Slot code;
@@ -129,11 +136,15 @@ class NumericRounds {
         uint8_t to = 0;
         uint8_t from = 0;
         Real number;
+        Real bound;
     };
     bool compileCycle(const State& start, unsigned long rounds);
     // Runs the compiled cycle: false where a round would report or end the loop.
     bool runCompiled(Real* numbers, bool* truths) const;
     void runCompiledCycles(DataStack& stack, State& state, unsigned long checks);
+    // Whether every step of the compiled cycle is the same SumAndTest, and running such cycles.
+    bool countsOnly() const;
+    void runCounter(DataStack& stack, State& state, unsigned long checks);
     // Runs cycles while `cycle` runs one, each passing `checks` interruption checks, in batches
     // between which a request to interrupt is seen; whether any ran.
     template <typename Cycle> static bool runInBatches(unsigned long checks, Cycle cycle);
@@ -172,6 +183,10 @@ class NumericRounds {
     bool runnable_ = true;
     std::vector<Step> steps_;
     std::vector<SlotStep> compiled_;
+    // The places whose truth a test of the compiled cycle leaves, false when the cycle ends.
+    std::array<bool, MaxCells> endsFalse_{};
+    // The places whose number a step of the compiled cycle may change.
+    std::array<bool, MaxCells> writes_{};
     std::vector<Definition*> words_;
     std::vector<Text> literals_;
     // The body's vector literals, compiled, with the interruption checks of a run of each.

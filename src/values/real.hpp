@@ -37,6 +37,15 @@ class Real {
     // A sum or difference that a double holds exactly and that is a Real already (whole numbers,
     // mostly) needs no rounding; the others are rounded from the exact result.
     friend Real operator+(Real a, Real b) {
+        // Whole numbers below 2^39 add exactly to a whole number below 2^40, which a Real holds
+        // as it stands: the way of every counter, and the quickest to tell.
+        if (a.value_ > -WholeLimit && a.value_ < WholeLimit && b.value_ > -WholeLimit &&
+            b.value_ < WholeLimit) {
+            auto wholeA = static_cast<int64_t>(a.value_);
+            auto wholeB = static_cast<int64_t>(b.value_);
+            if (static_cast<double>(wholeA) == a.value_ && static_cast<double>(wholeB) == b.value_)
+                return Real(static_cast<double>(wholeA + wholeB), Exact{});
+        }
         double sum = a.value_ + b.value_;
         // The double sum is exact when taking either operand away gives the other: the
         // difference with the larger operand is always exact, so it decides.
@@ -66,6 +75,7 @@ class Real {
     }
     static Real roundedSum(Real a, Real b);
     static constexpr double LargestValue = 0x1.fffffffffep+126;
+    static constexpr double WholeLimit = 0x1p39;
     static constexpr double SmallestValue = 0x1p-128;
     constexpr Real(double v, Exact) : value_(v) {}
     double value_ = 0.0;

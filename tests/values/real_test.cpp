@@ -73,6 +73,13 @@ TEST(Real, ArithmeticRoundsTheExactResult) {
     const Real big = real(twoToThe(40));
     std::vector<Case> cases = {
         {big + Real(1), twoToThe(40) + 2},
+        // Whole sums on either side of 2^39 and 2^40, where the whole numbers' quick way ends.
+        {real(twoToThe(39) - 1) + Real(1), twoToThe(39)},
+        {real(twoToThe(39)) + Real(1), twoToThe(39) + 1},
+        {real(twoToThe(40) - 1) + Real(1), twoToThe(40)},
+        {real(twoToThe(40) - 1) + Real(2), twoToThe(40) + 2},
+        {real(-twoToThe(39) + 1) - Real(1), -twoToThe(39)},
+        {Real(3) + real(0.5L), 3.5},
         {big - Real(3), twoToThe(40) - 3},
         {Real() - big - Real(1), -(twoToThe(40) + 2)},
         {Real(1048577) * Real(1048577), 1099513724930},
