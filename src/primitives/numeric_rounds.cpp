@@ -55,8 +55,9 @@ int positionOf(std::string_view text, std::string_view part) {
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
-// Equal, Less or LessOrEqual on two Numbers.
-[[gnu::always_inline]] inline bool comparison(uint8_t op, Real x, Real y) {
+// Equal, Less or LessOrEqual on two Numbers, or on the doubles that hold them.
+template <typename Value>
+[[gnu::always_inline]] inline bool comparison(uint8_t op, Value x, Value y) {
     switch (static_cast<Op>(op)) {
     case Op::Equal: return x == y;
     case Op::Less: return x < y;
@@ -693,18 +694,38 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
     return true;
 }
 
-template <typename Cycle> bool NumericRounds::runInBatches(unsigned long checks, Cycle cycle) {
-    constexpr unsigned long Batch = 4096;
+template <typename Cycles> bool NumericRounds::runBatchesOf(unsigned long checks, Cycles cycles) {
     bool ran = false;
     for (;;) {
         unsigned long allowed = Interruption::passable(checks, Batch);
-        unsigned long done = 0;
-        while (done < allowed && cycle())
-            ++done;
+        unsigned long done = allowed == 0 ? 0 : cycles(allowed);
         Interruption::pass(done * checks);
         ran = ran || done > 0;
         if (allowed == 0 || done < allowed) return ran;
     }
+}
+
+template <typename Cycle> bool NumericRounds::runInBatches(unsigned long checks, Cycle cycle) {
+    return runBatchesOf(checks, [&](unsigned long most) {
+        unsigned long done = 0;
+        while (done < most && cycle())
+            ++done;
+        return done;
+    });
+}
+
+template <Op Comparison>
+unsigned long NumericRounds::countRounds(int64_t counter, int32_t added, double bound,
+                                         unsigned long most) {
+    for (unsigned long done = 0; done < most; ++done) {
+        counter += added;
+        auto value = static_cast<double>(counter);
+        if (Comparison == Op::Equal  ? value == bound
+            : Comparison == Op::Less ? value < bound
+                                     : value <= bound)
+            return done;
+    }
+    return most;
 }
 
 void NumericRounds::runCompiledCycles(DataStack& stack, State& state, unsigned long checks) {
@@ -775,22 +796,68 @@ void NumericRounds::runCounter(DataStack& stack, State& state, unsigned long che
     const SlotStep step = compiled_.front();
     const size_t rounds = compiled_.size();
     Real number = state.stack.numbers[step.to];
-    auto cycle = [&] {
+    // Whole numbers this far below 2^39 add exactly, as Real's own sum does it: while a batch's
+    // sums stay among them, its rounds count in integers, and compare the doubles they make.
+    constexpr double WholeRange = 0x1p38;
+    constexpr double LargestWholeStep = 0x1p20;
+    static_assert(Batch * HeapModel::MaxCycleRounds * LargestWholeStep <= WholeRange,
+                  "a batch of whole rounds stays below 2^39");
+    const double added = step.number.toDouble();
+    const double bound = step.bound.toDouble();
+    const bool wholeSteps = added > -LargestWholeStep && added < LargestWholeStep &&
+                            added == static_cast<double>(static_cast<int32_t>(added));
+    const auto wholeAdded = static_cast<int32_t>(wholeSteps ? added : 0);
+    auto realCycle = [&] {
         Real sum = number;
         for (size_t round = 0; round < rounds; ++round) {
             sum = sum + step.number;
             if (comparison(step.op, sum, step.bound)) return false;
         }
         number = sum;
+        return true;
+    };
+    auto cycles = [&](unsigned long most) -> unsigned long {
+        double start = number.toDouble();
+        bool whole = wholeSteps && start > -WholeRange && start < WholeRange &&
+                     start == static_cast<double>(static_cast<int64_t>(start));
 #ifdef VELK_VERIFY_HEAP
+        // One cycle is worked out, to be compared with the rounds, which run all the same.
+        Real before = number;
+        if (!realCycle()) return 0;
         expecting_ = true;
         expected_ = state;
         expected_.stack.numbers[step.to] = number;
-        return false;
+        number = before;
+        if (!whole) return 0;
+        most = 1;
 #endif
-        return true;
+        if (!whole) {
+            unsigned long done = 0;
+            while (done < most && realCycle())
+                ++done;
+            return done;
+        }
+        const auto first = static_cast<int64_t>(start);
+        unsigned long total = most * rounds;
+        unsigned long counted = static_cast<Op>(step.op) == Op::Equal
+                                    ? countRounds<Op::Equal>(first, wholeAdded, bound, total)
+                                : static_cast<Op>(step.op) == Op::Less
+                                    ? countRounds<Op::Less>(first, wholeAdded, bound, total)
+                                    : countRounds<Op::LessOrEqual>(first, wholeAdded, bound, total);
+        // The cycle whose round ends the loop is left to run for real.
+        unsigned long done = counted / rounds;
+        int64_t last = first + static_cast<int64_t>(done * rounds) * wholeAdded;
+#ifdef VELK_VERIFY_HEAP
+        if (done == 1 && !(Real::whole(last) == expected_.stack.numbers[step.to])) {
+            std::fprintf(stderr, "numeric rounds: counting in integers differs from Reals\n");
+            std::abort();
+        }
+        return 0;
+#endif
+        number = Real::whole(last);
+        return done;
     };
-    if (runInBatches(checks, cycle)) {
+    if (runBatchesOf(checks, cycles)) {
         state.stack.numbers[step.to] = number;
         writeState(stack, state);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/object.hpp"
 #include "core/short_string.hpp"
 #include "values/real.hpp"
 
@@ -148,6 +149,13 @@ class NumericRounds {
     // Runs cycles while `cycle` runs one, each passing `checks` interruption checks, in batches
     // between which a request to interrupt is seen; whether any ran.
     template <typename Cycle> static bool runInBatches(unsigned long checks, Cycle cycle);
+    // The same with `cycles(most)`, which runs up to `most` cycles and says how many it ran.
+    template <typename Cycles> static bool runBatchesOf(unsigned long checks, Cycles cycles);
+    static constexpr unsigned long Batch = 4096;
+    // The rounds, up to `most`, that a whole counter passes before the comparison holds.
+    template <Op Comparison>
+    static unsigned long countRounds(int64_t counter, int32_t added, double bound,
+                                     unsigned long most);
 
     uint32_t wordIndex(Definition& word);
     // Compiles one element of the body, or of one of its vector literals when `part` is set.

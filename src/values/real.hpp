@@ -18,6 +18,8 @@ class Real {
     // smallest Real become 0; magnitudes beyond the largest saturate to the largest, so overflow
     // never leaves the format (and never becomes an infinity or a NaN).
     static Real fromExact(long double exact);
+    // A whole number below 2^40 in magnitude, which a Real holds as it stands.
+    static Real whole(int64_t number) { return Real(static_cast<double>(number), Exact{}); }
 
     static Real largest();
     static Real smallest();

@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"EndsInsideACycle", "0 [ 1 + dup 4999 = ] until"},
         LoopCase{"CountsDownToABound", "9000 [ 3 - dup 7 <= ] until"},
         LoopCase{"CountsInHalves", "0 [ 0.5 + dup 2000 = ] until"},
+        LoopCase{"CountsAcrossTwoToThe38", "274877900000 [ 7 + dup 274877910003 = ] until"},
         LoopCase{"CountsAcrossTheWholeNumbersLimit",
                  "549755809000 [ 1 + dup 549755818000 = ] until"},
         LoopCase{"CountsPastTheLastExactWholeNumber",
