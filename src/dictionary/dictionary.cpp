@@ -24,28 +24,39 @@ size_t NameIndex::hashOf(std::string_view name) {
     return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
+uint16_t NameIndex::tagOf(size_t hash) {
+    return static_cast<uint16_t>(hash >> 48);
+}
+
 Definition* NameIndex::find(std::string_view name) const {
     if (slots_.empty()) return nullptr;
     size_t mask = slots_.size() - 1;
-    for (size_t i = hashOf(name) & mask;; i = (i + 1) & mask) {
+    size_t hash = hashOf(name);
+    uint16_t tag = tagOf(hash);
+    // Only a slot with the same tag is worth a look at its definition's name: a name that is not
+    // defined (every number read, say) is told apart without reading any definition.
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
         Definition* slot = slots_[i];
-        if (!slot || slot->name().view() == name) return slot;
+        if (!slot || (tags_[i] == tag && slot->name().view() == name)) return slot;
     }
 }
 
 void NameIndex::insert(Definition& definition) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     size_t mask = slots_.size() - 1;
-    size_t i = hashOf(definition.name().view()) & mask;
+    size_t hash = hashOf(definition.name().view());
+    size_t i = hash & mask;
     while (slots_[i])
         i = (i + 1) & mask;
     slots_[i] = &definition;
+    tags_[i] = tagOf(hash);
     ++count_;
 }
 
 void NameIndex::grow() {
     std::vector<Definition*> old(std::max<size_t>(64, 2 * slots_.size()), nullptr);
     old.swap(slots_);
+    tags_.assign(slots_.size(), 0);
     count_ = 0;
     for (Definition* definition : old)
         if (definition) insert(*definition);

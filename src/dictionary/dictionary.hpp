@@ -1,6 +1,7 @@
 // Dictionary: the list of definitions, newest first, ended by the NoWord sentinel.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,11 @@ class NameIndex {
 
   private:
     static size_t hashOf(std::string_view name);
+    static uint16_t tagOf(size_t hash);
     void grow();
 
     std::vector<Definition*> slots_; // a power of two long, at most half full
+    std::vector<uint16_t> tags_;     // beside each slot, more bits of its name's hash
     size_t count_ = 0;
 };
 
