@@ -47,8 +47,6 @@ FirstFitHeap::FirstFitHeap(uint32_t size, size_t smallHeapWords)
       leafDepth_(leaves_ == 0 ? 0 : static_cast<unsigned>(std::countr_zero(leaves_))),
       tree_(2 * leaves_) {}
 
-
-
 FirstFitHeap::Runs FirstFitHeap::wordRuns(size_t word) const {
     uint32_t length =
         std::min<uint32_t>(WordBits, granules_ - static_cast<uint32_t>(word) * WordBits);

@@ -1,4 +1,4 @@
-// NumericRounds: the body compiled to steps, and whole cycles of rounds run on plain numbers.
+// NumericRounds: the body compiled to steps, and whole cycles of rounds run on plain values.
 #include "primitives/numeric_rounds.hpp"
 
 #include <algorithm>
@@ -549,6 +549,8 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
                 if (count < (with ? 1 : 2)) return false;
                 int left = count - (with ? 1 : 2);
                 if (!isNumber[left] || (!with && !isNumber[count - 1])) return false;
+                // Find and join on Numbers are left to the operators.
+                if (!isArithmeticOrComparison(step.op)) return false;
                 bool compares = !isArithmetic(step.op);
                 Slot code = compares ? (with ? Slot::CompareWith : Slot::Compare)
                                      : (with ? Slot::ArithmeticWith : Slot::Arithmetic);
@@ -573,17 +575,14 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
             compiled_[size - 1].to == count - 1 && compiled_[size - 2].code == Slot::Copy &&
             compiled_[size - 2].to == count - 1) {
             SlotStep fused = compiled_[size - 1];
-            switch (static_cast<Op>(fused.op)) {
-            case Op::Equal: fused.code = Slot::EqualAndTest; break;
-            case Op::Less: fused.code = Slot::LessAndTest; break;
-            case Op::LessOrEqual: fused.code = Slot::LessOrEqualAndTest; break;
-            default: fused.code = Slot::CompareAndTest;
-            }
+            fused.code = static_cast<Op>(fused.op) == Op::Equal  ? Slot::EqualAndTest
+                         : static_cast<Op>(fused.op) == Op::Less ? Slot::LessAndTest
+                                                                 : Slot::LessOrEqualAndTest;
             fused.from = compiled_[size - 2].from;
             compiled_.resize(size - 2);
             // The counting loop's round: a Number added, and the sum compared and tested.
-            if (fused.code != Slot::CompareAndTest && !compiled_.empty() &&
-                compiled_.back().code == Slot::SumWith && compiled_.back().to == fused.from) {
+            if (!compiled_.empty() && compiled_.back().code == Slot::SumWith &&
+                compiled_.back().to == fused.from) {
                 SlotStep& sum = compiled_.back();
                 sum.code = Slot::SumAndTest;
                 sum.op = fused.op;
@@ -612,7 +611,6 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
         case Slot::CompareWith: endsFalse_[step.to] = false; break;
         case Slot::Swap: std::swap(endsFalse_[step.to], endsFalse_[step.from]); break;
         case Slot::TestTruth:
-        case Slot::CompareAndTest:
         case Slot::EqualAndTest:
         case Slot::LessAndTest:
         case Slot::LessOrEqualAndTest: endsFalse_[step.to] = true; break;
@@ -660,7 +658,8 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
         case Slot::TestTruth:
             if (truths[step.to]) return false;
             break;
-        // The copy's number is never read again: the place holds a truth from here on.
+        // The copy's number is never read again: the place holds a truth from here on, and a true
+        // one ends the loop in this round.
         case Slot::EqualAndTest:
             truths[step.to] = numbers[step.from] == step.number;
             if (truths[step.to]) return false;
@@ -679,14 +678,6 @@ bool NumericRounds::compileCycle(const State& start, unsigned long rounds) {
             bool truth = comparison(step.op, sum, step.bound);
             truths[step.from] = truth;
             if (truth) return false;
-            break;
-        }
-        case Slot::CompareAndTest: {
-            // The copy's number is never read again: the place holds a truth from here on.
-            Real unused;
-            bool isTruth = false;
-            onNumbers(step.op, numbers[step.from], step.number, unused, truths[step.to], isTruth);
-            if (truths[step.to]) return false;
             break;
         }
         }
@@ -804,8 +795,8 @@ void NumericRounds::runCounter(DataStack& stack, State& state, unsigned long che
                   "a batch of whole rounds stays below 2^39");
     const double added = step.number.toDouble();
     const double bound = step.bound.toDouble();
-    const bool wholeSteps = added > -LargestWholeStep && added < LargestWholeStep &&
-                            added == static_cast<double>(static_cast<int32_t>(added));
+    const bool wholeSteps =
+        added > -LargestWholeStep && added < LargestWholeStep && step.number.isWhole();
     const auto wholeAdded = static_cast<int32_t>(wholeSteps ? added : 0);
     auto realCycle = [&] {
         Real sum = number;
@@ -818,8 +809,7 @@ void NumericRounds::runCounter(DataStack& stack, State& state, unsigned long che
     };
     auto cycles = [&](unsigned long most) -> unsigned long {
         double start = number.toDouble();
-        bool whole = wholeSteps && start > -WholeRange && start < WholeRange &&
-                     start == static_cast<double>(static_cast<int64_t>(start));
+        bool whole = wholeSteps && start > -WholeRange && start < WholeRange && number.isWhole();
 #ifdef VELK_VERIFY_HEAP
         // One cycle is worked out, to be compared with the rounds, which run all the same.
         Real before = number;
@@ -890,9 +880,11 @@ void NumericRounds::runCycles(DataStack& stack) {
     unsigned long rounds = heap->cycleRounds();
     unsigned long checks = rounds * checksPerRound_;
     unsigned long partChecks = 0;
-    if (steady && !parts_.empty()) steady = learnPattern(previous_, *current, rounds, partChecks);
+    // Only a body with parts learns them from the state of the last cycle start.
+    bool learns = !parts_.empty();
+    if (steady && learns) steady = learnPattern(previous_, *current, rounds, partChecks);
     if (!steady) {
-        if (readable) previous_ = *current;
+        if (readable && learns) previous_ = *current;
         return;
     }
     if (compileCycle(*current, rounds)) {
@@ -900,7 +892,7 @@ void NumericRounds::runCycles(DataStack& stack) {
         return;
     }
     checks += partChecks;
-    previous_ = *current;
+    if (learns) previous_ = *current;
     State* next = &buffers_[1];
     State* spare = &buffers_[2];
     auto cycle = [&] {
@@ -927,7 +919,7 @@ void NumericRounds::runCycles(DataStack& stack) {
     };
     if (runInBatches(checks, cycle)) {
         writeState(stack, *current);
-        previous_ = *current;
+        if (learns) previous_ = *current;
     }
 }
 

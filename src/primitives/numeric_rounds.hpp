@@ -1,5 +1,5 @@
-// NumericRounds: the rounds of an Until loop that only computes with Numbers, run on plain
-// numbers while the heap replays the loop's cycle.
+// NumericRounds: the rounds of an Until loop that only computes with Numbers and Strings, run on
+// plain numbers and texts while the heap replays the loop's cycle.
 #pragma once
 
 #include <array>
@@ -14,23 +14,21 @@ namespace velk {
 
 class DataStack;
 class Definition;
-class Object;
 
 // A body made only of Number and String literals, WordRefs, words bound to Numbers, Strings or
 // vectors of Numbers, words bound to the binary operators, Size, Value, Store, Dup, Swap and
 // Drop, and IfElse choosing between two vector literals of the body that hold no vector and no
 // IfElse themselves, makes, round after round, the same objects from the same requests as long
-// as it takes the same parts. Once the heap has
-// found the cycle of the loop (the rounds after which the heap is as it was) and one whole cycle
-// has left every value it works on (at the top of the stack and bound to its words) in the very
-// blocks where the cycle before left it, every later cycle does the same with other numbers.
-// Such cycles are run here on plain numbers and texts, with the same operations as the
-// operators use, and only their results are written into the Numbers and Strings on the stack
-// and in the words: the objects, the heap and every figure stay exactly as running the rounds
-// would leave them. A body with IfElse must take, cycle after cycle, the parts that the rounds
-// took in the cycle that the heap replays. A
-// cycle that would end the loop, report an error or meet a pending interruption is left to run
-// for real.
+// as it takes the same parts. Once the heap has found the cycle of the loop (the rounds after
+// which the heap is as it was) and one whole cycle has left every value it works on (at the top
+// of the stack and bound to its words) in the very blocks where the cycle before left it, every
+// later cycle does the same with other numbers and texts. Such cycles are run here on plain
+// values, with the same operations as the operators use, and only their results are written
+// into the Numbers and Strings on the stack and in the words: the objects, the heap and every
+// figure stay exactly as running the rounds would leave them. A body with IfElse must take,
+// cycle after cycle, the parts that the rounds took in the cycle that the heap replays. A cycle
+// that would end the loop, report an error or meet a pending interruption is left to run for
+// real.
 class NumericRounds {
   public:
     explicit NumericRounds(const Object& body);
@@ -111,9 +109,9 @@ class NumericRounds {
     // A cycle of a body of Numbers and truths alone, with no word and no vector, compiled once
     // its start is known: the kinds of the values never depend on the numbers, so every check
     // of kinds and depths is made here once, and the steps left work on fixed places.
-    // CompareAndTest is a round's usual end in one: Dup, a Number, a comparison and the test;
-    // EqualAndTest to LessOrEqualAndTest are the same for each comparison, and SumWith is a
-    // Number added or taken away, so that the usual rounds choose no operator as they run.
+    // EqualAndTest to LessOrEqualAndTest are a round's usual end in one: Dup, a Number, the
+    // comparison and the test; SumWith is a Number added or taken away. The usual rounds thus
+    // choose no operator as they run.
     enum class Slot : uint8_t {
         Set,
         Copy,
@@ -125,7 +123,6 @@ class NumericRounds {
         CompareWith,
         TestNumber,
         TestTruth,
-        CompareAndTest,
         EqualAndTest,
         LessAndTest,
         LessOrEqualAndTest,
@@ -180,10 +177,11 @@ class NumericRounds {
     bool learnPattern(const State& before, const State& after, unsigned long rounds,
                       unsigned long& partChecks);
     // Whether a cycle left the values as the stack and the words can take them: in the same
-    // kinds, vectors as long as they were, truths unchanged (only Numbers are written back).
+    // kinds, vectors as long as they were, truths unchanged (only Numbers and Strings are
+    // written back).
     static bool fits(const State& before, const State& after);
     static bool same(const State& a, const State& b);
-    // The state with only the elements of the vectors still in use.
+    // The state with only the elements and texts still in use.
     static void compact(const State& from, State& to);
     void writeValue(Object& value, const State& state, const Cell& cell) const;
     void writeState(DataStack& stack, const State& state) const;

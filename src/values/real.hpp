@@ -46,7 +46,7 @@ class Real {
             auto wholeA = static_cast<int64_t>(a.value_);
             auto wholeB = static_cast<int64_t>(b.value_);
             if (static_cast<double>(wholeA) == a.value_ && static_cast<double>(wholeB) == b.value_)
-                return Real(static_cast<double>(wholeA + wholeB), Exact{});
+                return whole(wholeA + wholeB);
         }
         double sum = a.value_ + b.value_;
         // The double sum is exact when taking either operand away gives the other: the
