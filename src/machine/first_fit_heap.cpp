@@ -47,30 +47,39 @@ FirstFitHeap::FirstFitHeap(uint32_t size, size_t smallHeapWords)
       leafDepth_(leaves_ == 0 ? 0 : static_cast<unsigned>(std::countr_zero(leaves_))),
       tree_(2 * leaves_) {}
 
+// The bits past the last granule are never set, so a run never reaches beyond the heap.
 FirstFitHeap::Runs FirstFitHeap::wordRuns(size_t word) const {
-    uint32_t length =
-        std::min<uint32_t>(WordBits, granules_ - static_cast<uint32_t>(word) * WordBits);
     uint64_t bits = words_[word];
     Runs runs;
-    runs.head = std::min<uint32_t>(static_cast<uint32_t>(std::countr_one(bits)), length);
-    runs.tail = std::min<uint32_t>(
-        static_cast<uint32_t>(std::countl_one(bits << (WordBits - length))), length);
+    runs.head = static_cast<uint32_t>(std::countr_one(bits));
+    runs.tail = static_cast<uint32_t>(std::countl_one(bits));
     runs.longest = longestRun(bits);
     return runs;
 }
 
 void FirstFitHeap::update(size_t word) {
     if (searched_) return;
-    size_t node = leaves_ + word;
-    tree_[node] = wordRuns(word);
-    // Once a range's runs come out as they were, nothing above it changes either.
-    for (unsigned childDepth = leafDepth_; node > 1; --childDepth) {
-        node /= 2;
-        Runs joined = join(tree_[2 * node], nodeLength(2 * node, childDepth), tree_[2 * node + 1],
-                           nodeLength(2 * node + 1, childDepth));
-        if (joined == tree_[node]) break;
-        tree_[node] = joined;
+    if (pending_ > 0 && pendingWords_[pending_ - 1] == word) return;
+    if (pending_ == PendingLimit) bringTreeUpToDate();
+    pendingWords_[pending_++] = static_cast<uint32_t>(word);
+}
+
+// The words are taken in one after the other, each as if it alone had changed: the tree stays
+// true to the runs of the words it has taken in.
+void FirstFitHeap::bringTreeUpToDate() const {
+    for (size_t i = 0; i < pending_; ++i) {
+        size_t node = leaves_ + pendingWords_[i];
+        tree_[node] = wordRuns(pendingWords_[i]);
+        // Once a range's runs come out as they were, nothing above it changes either.
+        for (unsigned childDepth = leafDepth_; node > 1; --childDepth) {
+            node /= 2;
+            uint32_t length = nodeLength(childDepth);
+            Runs joined = join(tree_[2 * node], length, tree_[2 * node + 1], length);
+            if (joined == tree_[node]) break;
+            tree_[node] = joined;
+        }
     }
+    pending_ = 0;
 }
 
 void FirstFitHeap::mark(uint32_t first, uint32_t count, bool free) {
@@ -110,7 +119,7 @@ uint32_t FirstFitHeap::leftmostRunInTree(uint32_t count) const {
     for (unsigned childDepth = 1; node < leaves_; ++childDepth) {
         const Runs& low = tree_[2 * node];
         const Runs& high = tree_[2 * node + 1];
-        uint32_t lowLength = nodeLength(2 * node, childDepth);
+        uint32_t lowLength = nodeLength(childDepth);
         if (low.longest >= count) {
             node = 2 * node;
         } else if (low.tail + high.head >= count) {
@@ -127,9 +136,21 @@ uint32_t FirstFitHeap::leftmostRunInTree(uint32_t count) const {
     return start + static_cast<uint32_t>(std::countr_zero(starts));
 }
 
-// The leftmost run word by word: the starts of runs within a word and into the next one are the
-// bits that stay set when the word is and-ed with itself moved down by 1 to count - 1 places,
-// the next word's low bits moving in from above.
+// The first granule of a run of count granules, at most a word's, that starts in this word and
+// may reach into the next, or NoSpace. The starts are the bits that stay set when the word is
+// and-ed with itself moved down by 1 to count - 1 places, the next word's low bits moving in
+// from above. The word must lie below the top: there is always a word after it.
+uint32_t FirstFitHeap::firstRunInWord(size_t word, uint32_t count) const {
+    uint64_t bits = words_[word];
+    uint64_t next = words_[word + 1];
+    uint64_t starts = bits;
+    for (uint32_t shift = 1; shift < count && starts; ++shift)
+        starts &= (bits >> shift) | (next << (WordBits - shift));
+    if (!starts) return NoSpace;
+    return static_cast<uint32_t>(word * WordBits) + static_cast<uint32_t>(std::countr_zero(starts));
+}
+
+// The leftmost run word by word.
 uint32_t FirstFitHeap::firstRunBySearch(uint32_t count) const {
     size_t lastWord = top_ / WordBits; // holes lie below the top
     while (lowestHoleWord_ <= lastWord && words_[lowestHoleWord_] == 0)
@@ -143,13 +164,26 @@ uint32_t FirstFitHeap::firstRunBySearch(uint32_t count) const {
         return NoSpace;
     }
     for (size_t word = lowestHoleWord_; word <= lastWord; ++word) {
-        uint64_t bits = words_[word];
-        if (bits == 0) continue;
-        uint64_t next = words_[word + 1];
-        uint64_t starts = bits;
-        for (uint32_t shift = 1; shift < count && starts; ++shift)
-            starts &= (bits >> shift) | (next << (WordBits - shift));
-        if (starts) return static_cast<uint32_t>(word * WordBits) + std::countr_zero(starts);
+        if (words_[word] == 0) continue;
+        if (uint32_t start = firstRunInWord(word, count); start != NoSpace) return start;
+    }
+    return NoSpace;
+}
+
+// Most requests are met by the lowest hole or one just above it, where the last blocks were
+// freed: a few words from there are looked at before the tree is asked. No word below the lowest
+// hole's has a free granule, so the first run found this way is the leftmost. The look is
+// bounded, empty words included, so that a request costs no more than the tree's descent.
+uint32_t FirstFitHeap::firstRunNearLowestHole(uint32_t count) const {
+    constexpr size_t WordsLookedAt = 4;
+    size_t lastWord = top_ / WordBits;
+    size_t word = lowestHoleWord_;
+    for (size_t end = word + WordsLookedAt; word < end && word <= lastWord; ++word) {
+        if (words_[word] == 0) {
+            if (word == lowestHoleWord_) ++lowestHoleWord_;
+            continue;
+        }
+        if (uint32_t start = firstRunInWord(word, count); start != NoSpace) return start;
     }
     return NoSpace;
 }
@@ -157,6 +191,10 @@ uint32_t FirstFitHeap::firstRunBySearch(uint32_t count) const {
 uint32_t FirstFitHeap::firstHole(uint32_t count) const {
     if (holeGranules_ < count) return NoSpace;
     if (searched_) return firstRunBySearch(count);
+    if (count <= WordBits) {
+        if (uint32_t start = firstRunNearLowestHole(count); start != NoSpace) return start;
+    }
+    bringTreeUpToDate();
     if (tree_[1].longest < count) return NoSpace;
     return leftmostRunInTree(count);
 }
@@ -199,7 +237,10 @@ void FirstFitHeap::release(uint32_t address, uint32_t bytes) {
 }
 
 uint32_t FirstFitHeap::longestHole() const {
-    if (!searched_) return tree_[1].longest;
+    if (!searched_) {
+        bringTreeUpToDate();
+        return tree_[1].longest;
+    }
     uint32_t longest = 0;
     uint32_t run = 0;
     size_t lastWord = top_ / WordBits;

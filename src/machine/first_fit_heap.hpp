@@ -1,6 +1,7 @@
 // FirstFitHeap: the palmtop's heap, kept as a model so that the memory line shows its figures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -19,7 +20,9 @@ namespace velk {
 // A small heap (the palmtop's has 14 words) is searched word by word. A large one has a tree
 // above its words that knows for every range its longest free run and the free runs at its two
 // ends: the tree finds the leftmost run in one descent, so every request costs the height of the
-// tree, however fragmented the heap, up to a gigabyte.
+// tree, however fragmented the heap, up to a gigabyte. Most requests are met by the lowest
+// holes, where the last blocks were freed: a few words there are looked at first, and the tree
+// takes in the words changed since it was last asked only when it is asked again.
 class FirstFitHeap {
   public:
     static constexpr uint32_t PalmtopSize = 7008;
@@ -96,21 +99,20 @@ class FirstFitHeap {
         if (across > joined.longest) joined.longest = across;
         return joined;
     }
-    // The granules under a node at a depth of the tree (the root's is 0): its words, less what
-    // lies beyond the last granule.
-    uint32_t nodeLength(size_t node, unsigned depth) const {
-        unsigned shift = leafDepth_ - depth + 6; // a word holds 64 granules
-        uint64_t begin = uint64_t{node - (size_t{1} << depth)} << shift;
-        if (begin >= granules_) return 0;
-        uint64_t length = uint64_t{1} << shift;
-        return static_cast<uint32_t>(length < granules_ - begin ? length : granules_ - begin);
-    }
+    // The granules under a node at a depth of the tree (the root's is 0). The granules past the
+    // last one are never free, so every node of a depth covers as many, and the runs of a range
+    // never reach beyond the heap.
+    uint32_t nodeLength(unsigned depth) const { return uint32_t{WordBits} << (leafDepth_ - depth); }
     Runs wordRuns(size_t word) const;
     void mark(uint32_t first, uint32_t count, bool free);
+    // Notes that a word's bits have changed, for the tree to take in when it is next asked.
     void update(size_t word);
+    void bringTreeUpToDate() const;
     uint32_t firstHole(uint32_t count) const; // a granule, or NoSpace
     uint32_t leftmostRunInTree(uint32_t count) const;
     uint32_t firstRunBySearch(uint32_t count) const;
+    uint32_t firstRunNearLowestHole(uint32_t count) const;
+    uint32_t firstRunInWord(size_t word, uint32_t count) const;
     uint32_t longestHole() const;
     bool isFree(uint32_t granule) const {
         return (words_[granule / WordBits] >> (granule % WordBits)) & 1;
@@ -126,7 +128,13 @@ class FirstFitHeap {
     mutable size_t lowestHoleWord_ = 0; // no hole below this word
     size_t leaves_ = 0;                 // leaf count of the tree, a power of two
     unsigned leafDepth_ = 0;            // the depth of the leaves
-    Zeroed<Runs> tree_;                 // node i has children 2i and 2i + 1; leaves from leaves_
+    // Node i has children 2i and 2i + 1; the leaves begin at leaves_. Brought up to date only
+    // when it is asked, as most requests are met near the lowest hole without it.
+    mutable Zeroed<Runs> tree_;
+    // The words changed since, each once in a row; taken in when the list is full.
+    static constexpr size_t PendingLimit = 64;
+    mutable std::array<uint32_t, PendingLimit> pendingWords_{};
+    mutable size_t pending_ = 0;
 };
 
 } // namespace velk

@@ -33,6 +33,28 @@ TEST(HeapModel, FirstFitTakesTheLowestLargeEnoughBlock) {
     (void)d;
 }
 
+TEST(HeapModel, ALargeHeapFindsTheFirstFitFarAboveTheLowestHole) {
+    // Ten words of one-granule blocks, with a one-granule hole in every other place of the
+    // first eight words and one of two granules across the boundary of the ninth and tenth.
+    // The lowest holes are looked at first; a request they cannot meet goes to the tree.
+    for (size_t smallHeapWords : {size_t{0}, FirstFitHeap::SmallHeapWords}) {
+        HeapModel heap(1 << 20, smallHeapWords);
+        for (uint32_t granule = 0; granule < 640; ++granule)
+            ASSERT_EQ(heap.allocate(8), granule * 8);
+        for (uint32_t granule = 0; granule < 512; granule += 2)
+            heap.release(granule * 8, 8);
+        heap.release(575 * 8, 8);
+        heap.release(576 * 8, 8);
+        EXPECT_EQ(heap.allocate(16), 575u * 8) << "the only hole of two granules";
+        EXPECT_EQ(heap.allocate(16), 640u * 8) << "none left below the top";
+        EXPECT_EQ(heap.allocate(8), 0u) << "the lowest hole of one";
+        EXPECT_EQ(heap.largestFree(), (1u << 20) - 642 * 8);
+        for (uint32_t granule = 2; granule < 512; granule += 2)
+            ASSERT_EQ(heap.allocate(8), granule * 8);
+        EXPECT_EQ(heap.allocate(8), 642u * 8) << "every hole is filled";
+    }
+}
+
 TEST(HeapModel, FreedBlocksJoinTheirNeighboursAndTheTop) {
     HeapModel heap(200);
     uint32_t a = *heap.allocate(8), b = *heap.allocate(8), c = *heap.allocate(8);
