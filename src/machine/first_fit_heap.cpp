@@ -171,18 +171,19 @@ uint32_t FirstFitHeap::firstRunBySearch(uint32_t count) const {
 }
 
 // Most requests are met by the lowest hole or one just above it, where the last blocks were
-// freed: a few words from there are looked at before the tree is asked. No word below the lowest
-// hole's has a free granule, so the first run found this way is the leftmost. The look is
-// bounded, empty words included, so that a request costs no more than the tree's descent.
+// freed: a few words from there are looked at before the tree is asked for the request. No word
+// below the lowest hole's has a free granule, so the first run found this way is the leftmost.
+// When the lowest hole has been taken, the tree finds the next one up, as a run of one granule;
+// there is one, as the caller has made sure that there are holes.
 uint32_t FirstFitHeap::firstRunNearLowestHole(uint32_t count) const {
     constexpr size_t WordsLookedAt = 4;
+    if (words_[lowestHoleWord_] == 0) {
+        bringTreeUpToDate();
+        lowestHoleWord_ = leftmostRunInTree(1) / WordBits;
+    }
     size_t lastWord = top_ / WordBits;
-    size_t word = lowestHoleWord_;
-    for (size_t end = word + WordsLookedAt; word < end && word <= lastWord; ++word) {
-        if (words_[word] == 0) {
-            if (word == lowestHoleWord_) ++lowestHoleWord_;
-            continue;
-        }
+    for (size_t word = lowestHoleWord_, end = word + WordsLookedAt; word < end && word <= lastWord;
+         ++word) {
         if (uint32_t start = firstRunInWord(word, count); start != NoSpace) return start;
     }
     return NoSpace;
@@ -258,7 +259,11 @@ uint32_t FirstFitHeap::longestHole() const {
 }
 
 uint32_t FirstFitHeap::largestFree() const {
-    return std::max(longestHole() * Granule, (granules_ - top_) * Granule + partial_);
+    uint32_t topFree = (granules_ - top_) * Granule + partial_;
+    // No hole is larger than all of them together: while they add up to no more than the unused
+    // top, the top is the largest free block, and the holes need not be looked at.
+    if (holeGranules_ * Granule <= topFree) return topFree;
+    return std::max(longestHole() * Granule, topFree);
 }
 
 } // namespace velk

@@ -52,6 +52,11 @@ TEST(HeapModel, ALargeHeapFindsTheFirstFitFarAboveTheLowestHole) {
         for (uint32_t granule = 2; granule < 512; granule += 2)
             ASSERT_EQ(heap.allocate(8), granule * 8);
         EXPECT_EQ(heap.allocate(8), 642u * 8) << "every hole is filled";
+        heap.release(600 * 8, 8);
+        heap.release(3 * 8, 8);
+        EXPECT_EQ(heap.allocate(8), 3u * 8);
+        EXPECT_EQ(heap.allocate(8), 600u * 8) << "the next hole up, nine words above";
+        EXPECT_EQ(heap.allocate(8), 643u * 8);
     }
 }
 
