@@ -98,8 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velk::fuzzing::Outcome first = runKeys(script);
     // A dictionary too large for the palmtop's heap is not a dictionary to compare.
     if (!first.messages.empty()) return 0;
-    velk::fuzzing::Outcome second = runKeys("\"b.vlk\" sv\r", {"a.vlk"});
-    velk::fuzzing::Outcome third = runKeys("\"c.vlk\" sv\r", {"b.vlk"});
+    // A load makes the words in the reverse order of their making, so a dictionary that only
+    // just fitted the palmtop's heap may not fit while it is loaded back, with its largest
+    // values made last: that is the palmtop's heap, not a fault of saving or loading. The
+    // round trip is made on a heap with room for any dictionary that the first one can hold.
+    constexpr uint32_t RoomyHeap = 1 << 16;
+    velk::fuzzing::Outcome second = runKeys("\"b.vlk\" sv\r", {"a.vlk"}, RoomyHeap);
+    velk::fuzzing::Outcome third = runKeys("\"c.vlk\" sv\r", {"b.vlk"}, RoomyHeap);
     if (!second.messages.empty() || !third.messages.empty()) std::abort();
     if (velk::fuzzing::readScratchFile("a.vlk") != velk::fuzzing::readScratchFile("c.vlk"))
         std::abort();

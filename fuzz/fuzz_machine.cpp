@@ -114,9 +114,11 @@ std::string readScratchFile(const std::string& name) {
     return contents.str();
 }
 
-Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments) {
+Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments,
+                uint32_t heapBytes) {
     FuzzFrontEnd frontEnd(keys);
     MachineSettings settings;
+    if (heapBytes != 0) settings.heapBytes = heapBytes;
     settings.sandbox = scratchFolder();
     settings.platformOutput = nullptr;
     EmulatedPortfolio machine(frontEnd, settings);

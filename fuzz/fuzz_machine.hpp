@@ -16,8 +16,9 @@ struct Outcome {
 
 // Types keys into a fresh interpreter (which first loads the files named by arguments, taken
 // from the scratch folder) until they are used up; checks on the way that the heap's figures
-// come back once the interpreter is gone.
-Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments = {});
+// come back once the interpreter is gone. The heap is the palmtop's unless told.
+Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments = {},
+                uint32_t heapBytes = 0);
 
 // The scratch folder, emptied for each input.
 const std::string& scratchFolder();
