@@ -7,6 +7,7 @@ import sys
 import tempfile
 
 velk, workloads, generated, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+LoadRuns = 20
 os.makedirs(generated, exist_ok=True)
 
 
@@ -56,12 +57,13 @@ def peak_kb(command):
     return int(result.stderr.strip().splitlines()[-1])
 
 
-def median_seconds(command):
+def run_seconds(command, runs=runs):
+    """The times of each run."""
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
         subprocess.run(["hyperfine", "--runs", str(runs), "--warmup", "0", "--style", "none",
                         "--export-json", export.name, command], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return statistics.median(json.load(open(export.name))["results"][0]["times"])
+        return json.load(open(export.name))["results"][0]["times"]
 
 
 workload_list = [
@@ -83,16 +85,29 @@ for name, source, heap in workload_list:
     if len({tuple(a) for a in answers.values()}) != 1:
         print(f"{name}: the answers differ: {answers}")
         continue
-    times = {peer: median_seconds(cmd) for peer, cmd in cmds.items()}
+    # Loading takes milliseconds, where this machine's noise is as large as the differences:
+    # more runs make its medians and the growth below steady.
+    load_runs = max(runs, LoadRuns) if name.startswith("load") else runs
+    all_times = {peer: run_seconds(cmd, load_runs) for peer, cmd in cmds.items()}
+    times = {peer: statistics.median(t) for peer, t in all_times.items()}
     fastest_peer = min(times[p] for p in peers[1:])
     print(f"{name:26}" + "".join(f"{times[p]:13.3f}" for p in peers) +
           f"{times['velk'] / fastest_peer:14.2f}")
     memory = {peer: peak_kb(cmd) for peer, cmd in cmds.items()}
     print(f"{'  peak memory, KB':26}" + "".join(f"{memory[p]:13d}" for p in peers))
     if name.startswith("load"):
-        growth[int(name.split()[1])] = times["velk"]
+        growth[int(name.split()[1])] = min(all_times["velk"])
 if growth:
+    # The fastest run of each, as the noise of a shared machine only ever adds time; start-up
+    # aside, measured as the same interpreter with a file that prints one number, on the same
+    # heap.
+    one = os.path.join(generated, "one.vlk")
+    with open(one, "w") as out:
+        out.write('{10} "print" -> {30} "output" -> {31} "close" -> "" output 1 print close\r\n')
+    start_up = min(run_seconds(f"{velk} --heap {4 << 20} {one} < /dev/null", 4 * LoadRuns))
     counts = sorted(growth)
-    print("\nloading in VELK: " + ", ".join(f"{c}: {growth[c]:.3f} s" for c in counts) +
-          "; each doubling x" + ", x".join(f"{(growth[b] / growth[a]) ** 0.5:.2f}"
-                                          for a, b in zip(counts, counts[1:])))
+    loading = {c: growth[c] - start_up for c in counts}
+    print(f"\nloading in VELK, fastest of {max(runs, LoadRuns)} runs, start-up "
+          f"({start_up * 1000:.1f} ms) aside: " +
+          ", ".join(f"{c}: {loading[c]:.3f} s" for c in counts) + "; each doubling x" +
+          ", x".join(f"{(loading[b] / loading[a]) ** 0.5:.2f}" for a, b in zip(counts, counts[1:])))

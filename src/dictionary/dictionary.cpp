@@ -24,8 +24,9 @@ size_t NameIndex::hashOf(std::string_view name) {
     return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
+// Never 0, which marks an empty slot.
 uint16_t NameIndex::tagOf(size_t hash) {
-    return static_cast<uint16_t>(hash >> 48);
+    return static_cast<uint16_t>((hash >> 48) | 1);
 }
 
 Definition* NameIndex::find(std::string_view name) const {
@@ -33,11 +34,12 @@ Definition* NameIndex::find(std::string_view name) const {
     size_t mask = slots_.size() - 1;
     size_t hash = hashOf(name);
     uint16_t tag = tagOf(hash);
-    // Only a slot with the same tag is worth a look at its definition's name: a name that is not
-    // defined (every number read, say) is told apart without reading any definition.
+    // The probe reads the tags alone until one is the name's or marks an empty slot. Only a slot
+    // with the same tag is worth a look at its definition's name: a name that is not defined
+    // (every number read, say) is told apart without reading any definition or slot.
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        Definition* slot = slots_[i];
-        if (!slot || (tags_[i] == tag && slot->name().view() == name)) return slot;
+        if (tags_[i] == 0) return nullptr;
+        if (tags_[i] == tag && slots_[i]->name().view() == name) return slots_[i];
     }
 }
 
@@ -46,7 +48,7 @@ void NameIndex::insert(Definition& definition) {
     size_t mask = slots_.size() - 1;
     size_t hash = hashOf(definition.name().view());
     size_t i = hash & mask;
-    while (slots_[i])
+    while (tags_[i] != 0)
         i = (i + 1) & mask;
     slots_[i] = &definition;
     tags_[i] = tagOf(hash);

@@ -40,7 +40,7 @@ class NameIndex {
     void grow();
 
     std::vector<Definition*> slots_; // a power of two long, at most half full
-    std::vector<uint16_t> tags_;     // beside each slot, more bits of its name's hash
+    std::vector<uint16_t> tags_;     // beside each slot, more bits of its name's hash; 0: empty
     size_t count_ = 0;
 };
 
