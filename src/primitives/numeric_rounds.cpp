@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/data_stack.hpp"
 #include "core/resources.hpp"
@@ -126,21 +127,27 @@ bool NumericRounds::compileElement(const Object& element, std::vector<Step>& ste
         steps.push_back({Code::Operator, number, 0, {}});
     else if (number == static_cast<uint8_t>(Op::Size))
         steps.push_back({Code::Unary, number, 0, {}});
-    else if (number == static_cast<uint8_t>(Op::Value))
-        steps.push_back({Code::ValueOf, 0, 0, {}});
-    else if (number == static_cast<uint8_t>(PrimitiveNumber::Store))
-        steps.push_back({Code::StoreInto, 0, 0, {}});
-    else if (number == static_cast<uint8_t>(PrimitiveNumber::Dup))
-        steps.push_back({Code::Dup, 0, 0, {}});
-    else if (number == static_cast<uint8_t>(PrimitiveNumber::Swap))
-        steps.push_back({Code::Swap, 0, 0, {}});
-    else if (number == static_cast<uint8_t>(PrimitiveNumber::Drop))
-        steps.push_back({Code::Drop, 0, 0, {}});
-    else if (number == static_cast<uint8_t>(PrimitiveNumber::IfElse))
-        steps.push_back({Code::IfElse, 0, 0, {}});
     else
-        return false;
+        return compilePlain(number, steps);
     return true;
+}
+
+bool NumericRounds::compilePlain(uint8_t number, std::vector<Step>& steps) {
+    // The primitives that are a step of their own, with no operand in the step.
+    static constexpr std::pair<uint8_t, Code> Plain[] = {
+        {static_cast<uint8_t>(Op::Value), Code::ValueOf},
+        {static_cast<uint8_t>(PrimitiveNumber::Store), Code::StoreInto},
+        {static_cast<uint8_t>(PrimitiveNumber::Dup), Code::Dup},
+        {static_cast<uint8_t>(PrimitiveNumber::Swap), Code::Swap},
+        {static_cast<uint8_t>(PrimitiveNumber::Drop), Code::Drop},
+        {static_cast<uint8_t>(PrimitiveNumber::IfElse), Code::IfElse},
+    };
+    for (auto [primitive, code] : Plain) {
+        if (primitive != number) continue;
+        steps.push_back({code, 0, 0, {}});
+        return true;
+    }
+    return false;
 }
 
 NumericRounds::NumericRounds(const Object& body) {
@@ -710,10 +717,7 @@ unsigned long NumericRounds::countRounds(int64_t counter, int32_t added, double 
                                          unsigned long most) {
     for (unsigned long done = 0; done < most; ++done) {
         counter += added;
-        auto value = static_cast<double>(counter);
-        if (Comparison == Op::Equal  ? value == bound
-            : Comparison == Op::Less ? value < bound
-                                     : value <= bound)
+        if (comparison(static_cast<uint8_t>(Comparison), static_cast<double>(counter), bound))
             return done;
     }
     return most;

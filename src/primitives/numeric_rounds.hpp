@@ -158,6 +158,8 @@ class NumericRounds {
     // Compiles one element of the body, or of one of its vector literals when `part` is set.
     bool compileElement(const Object& element, std::vector<Step>& steps, unsigned long& checks,
                         bool part);
+    // The step of a primitive that takes no operand in its step; false for any other primitive.
+    static bool compilePlain(uint8_t number, std::vector<Step>& steps);
     // Reads a value as a cell; false when it is none of the kinds above.
     bool readValue(const Object& value, State& state, Cell& cell,
                    std::vector<uint32_t>& blocks) const;
