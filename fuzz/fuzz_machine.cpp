@@ -1,19 +1,13 @@
 // The fuzzing machine: a scripted keyboard over the emulated Portfolio, in a sandbox.
 #include "fuzz_machine.hpp"
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "core/interpreter.hpp"
-#include "core/resources.hpp"
 #include "machine/emulated_portfolio.hpp"
-#include "machine/large_stack.hpp"
 
 namespace velk::fuzzing {
 
@@ -21,38 +15,6 @@ namespace {
 
 // Enough for every ordinary step, and a bound on the loops that never end.
 constexpr unsigned long ChecksPerStep = 5000;
-
-// One thread with a large stack runs every input in turn: making such a thread for each input
-// would cost more than most inputs (the sanitizers clear a thread's whole stack when it ends).
-class Worker {
-  public:
-    Worker() {
-        std::thread([this] { runOnLargeStack([this] { return serve(); }); }).detach();
-    }
-    int run(const std::function<int()>& job) {
-        std::unique_lock lock(mutex_);
-        job_ = &job;
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return job_ == nullptr; });
-        return result_;
-    }
-
-  private:
-    int serve() {
-        for (;;) {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return job_ != nullptr; });
-            result_ = (*job_)();
-            job_ = nullptr;
-            wake_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    const std::function<int()>* job_ = nullptr;
-    int result_ = 0;
-};
 
 class FuzzFrontEnd : public FrontEnd {
   public:
@@ -122,14 +84,11 @@ Outcome runKeys(const std::string& keys, const std::vector<std::string>& argumen
     settings.sandbox = scratchFolder();
     settings.platformOutput = nullptr;
     EmulatedPortfolio machine(frontEnd, settings);
-    Interruption::setStepBudget(ChecksPerStep);
-    // Never destroyed: the thread serves until the process ends.
-    static Worker& worker = *new Worker;
-    frontEnd.outcome.exitCode = worker.run([&] {
+    {
         Interpreter interpreter(machine, arguments);
-        return interpreter.run();
-    });
-    Interruption::setStepBudget(0);
+        interpreter.setStepBudget(ChecksPerStep);
+        frontEnd.outcome.exitCode = interpreter.run();
+    }
     // Everything the interpreter made has been given back.
     if (machine.heap().totalFree() != machine.heap().size() ||
         machine.heap().largestFree() != machine.heap().size())

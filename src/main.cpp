@@ -10,10 +10,9 @@
 #include <unistd.h>
 
 #include "core/interpreter.hpp"
-#include "core/resources.hpp"
+#include "core/limits.hpp"
 #include "machine/emulated_portfolio.hpp"
 #include "machine/headless_front_end.hpp"
-#include "machine/large_stack.hpp"
 #include "machine/screen_image.hpp"
 #include "machine/terminal_front_end.hpp"
 
@@ -72,10 +71,11 @@ int runInterpreter(const Options& options) {
     }
     if (!frontEnd) frontEnd = std::make_unique<velk::HeadlessFrontEnd>(options.strict);
     velk::EmulatedPortfolio machine(*frontEnd, settings);
-    int code = velk::runOnLargeStack([&] {
+    int code;
+    {
         velk::Interpreter interpreter(machine, options.arguments);
-        return interpreter.run();
-    });
+        code = interpreter.run();
+    }
     frontEnd.reset(); // the terminal is given back before anything more is written
     bool refused = code == velk::Interpreter::PlatformRefused;
     if (options.screen && !terminal && !refused) {

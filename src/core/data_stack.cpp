@@ -1,37 +1,26 @@
-// DataStack: the stack display and the underflow report.
+// DataStack: padding, exchange and dropping of several values.
 #include "core/data_stack.hpp"
 
-#include <algorithm>
-#include <string>
-
-#include "core/errors.hpp"
-#include "core/interpreter.hpp"
-#include "machine/machine.hpp"
+#include <utility>
 
 namespace velk {
 
-namespace {
-constexpr int StackRows = 5;
-constexpr int RuleRow = 6;
-constexpr char RuleCharacter = '\xC4'; // the box-drawing line of code page 437
-} // namespace
-
-void DataStack::show(int width) const {
-    Machine& screen = machine();
-    screen.TextMode();
-    int first = std::max(StackRows + 1 - count(), 1);
-    const VectorNode* node = head();
-    for (int row = StackRows; row >= first; --row) {
-        screen.GotoXY(1, row);
-        node->item->show(width - 1);
-        node = node->next;
-    }
-    screen.GotoXY(1, RuleRow);
-    screen.WriteScreenText(std::string(static_cast<size_t>(std::max(width, 0)), RuleCharacter));
+void DataStack::padTo(int n) {
+    reportEmpty();
+    while (count() < n)
+        push(Value::undefined(context_.charges()));
 }
 
-void DataStack::reportEmpty() const {
-    ReportError("Stack Underflow");
+void DataStack::swap() {
+    ensure(2);
+    size_t last = elements_.size() - 1;
+    std::swap(elements_[last], elements_[last - 1]);
+}
+
+void DataStack::dropN(int n) {
+    ensure(n);
+    for (int i = 0; i < n; ++i)
+        drop();
 }
 
 } // namespace velk

@@ -1,18 +1,70 @@
-// DataStack: the one data stack, a Vector that reports "Stack Underflow" and draws itself.
+// DataStack: the one data stack, with the padding rule for a stack that holds too few values.
 #pragma once
 
-#include "values/vector.hpp"
+#include <vector>
+
+#include "core/context.hpp"
+#include "core/value.hpp"
 
 namespace velk {
 
-class DataStack : public Vector {
+// Position 1 is the top. Every value on the stack sits in a list node of its own on the palmtop,
+// which is charged when the value is pushed and given back when it is dropped. The data stack
+// itself is one of the long-lived objects, which cost the heap nothing.
+class DataStack {
   public:
-    // The data stack is one of the long-lived objects, which cost the heap nothing.
-    DataStack() : Vector(Uncharged{}) {}
+    explicit DataStack(Context& context) : context_(context) {}
+    ~DataStack() { clear(); }
+    DataStack(const DataStack&) = delete;
+    DataStack& operator=(const DataStack&) = delete;
 
-    // The top five values on rows 5 up to 1, right-justified, and the rule line on row 6.
-    void show(int width) const override;
-    void reportEmpty() const override;
+    int count() const { return static_cast<int>(elements_.size()); }
+    // Makes sure the stack holds at least n values: when it holds fewer, reports "Stack
+    // Underflow" once and pushes Undefined values on top until it does.
+    void ensure(int n) {
+        if (count() < n) padTo(n);
+    }
+    // The value is made, and charged, before its node.
+    void push(Value value) {
+        uint32_t node = context_.charges().take(PalmtopBytes::VectorNode);
+        elements_.push_back(Element{std::move(value), node});
+    }
+    // A value whose node was taken beforehand.
+    void pushWithNode(Value value, uint32_t node) {
+        elements_.push_back(Element{std::move(value), node});
+    }
+    Value& top() {
+        ensure(1);
+        return elements_.back().value;
+    }
+    // Positions below 1 are taken as 1, also on an empty stack, where the report and the padding
+    // then give an Undefined to hand out.
+    Value& nth(int n) {
+        if (n < 1) n = 1;
+        ensure(n);
+        return elements_[elements_.size() - static_cast<size_t>(n)].value;
+    }
+    void drop() {
+        ensure(1);
+        Element& last = elements_.back();
+        context_.charges().release(last.node, PalmtopBytes::VectorNode);
+        elements_.pop_back();
+    }
+    void swap();
+    void dropN(int n);
+    void clear() { dropN(count()); }
+    void reportEmpty() { context_.ReportError("Stack Underflow"); }
+
+    // The whole stack, top last, handed over or taken back without touching the values.
+    std::vector<Element> takeAll() { return std::move(elements_); }
+    void restore(std::vector<Element> elements) { elements_ = std::move(elements); }
+    const std::vector<Element>& elements() const { return elements_; }
+
+  private:
+    void padTo(int n);
+
+    Context& context_;
+    std::vector<Element> elements_;
 };
 
 } // namespace velk

@@ -1,72 +1,70 @@
-// Interpreter: StartUp, Step, RefreshDisplay and ShowMemory.
+// Interpreter: StartUp, Step, the frames of execution, RefreshDisplay and ShowMemory.
 #include "core/interpreter.hpp"
 
-#include <cassert>
+#include <algorithm>
 #include <string>
 
-#include "core/data_stack.hpp"
-#include "core/errors.hpp"
-#include "core/resources.hpp"
-#include "dictionary/dictionary.hpp"
-#include "machine/heap_model.hpp"
-#include "machine/machine.hpp"
-#include "primitives/primitive_table.hpp"
-#include "reader/reader.hpp"
+#include "primitives/primitive_list.hpp"
+#include "values/protocol.hpp"
 
 namespace velk {
 
 namespace {
-Interpreter* running = nullptr;
 constexpr int DisplayWidth = 40;
-constexpr int MemoryRow = 8;
+constexpr int StackRows = 5;
+constexpr int RuleRow = 6;
 constexpr int InputRow = 7;
+constexpr int MemoryRow = 8;
+constexpr char RuleCharacter = '\xC4'; // the box-drawing line of code page 437
+// Every frame of a run holds at least one level; frames that only hold values for a primitive
+// come between them. Beyond this many, something nests without levels, which must not grow the
+// host's memory without bound either.
+constexpr size_t MostFrames = 4 * ExecutionLimit;
 } // namespace
 
 Interpreter::Interpreter(Machine& machine, std::vector<std::string> arguments)
-    : machine_(machine), arguments_(std::move(arguments)) {
-    assert(running == nullptr);
-    running = this;
-    HeapCharge::use(&machine_.heap());
-    NestingLevel::reset();
-    LiteralLevel::reset();
+    : ownContext_(machine), arguments_(std::move(arguments)) {
+    context_ = &ownContext_;
 }
 
 Interpreter::~Interpreter() {
     // Made last, so given up first; the heap they were charged to is the machine's.
-    reader_.reset();
-    primitiveTable_.reset();
-    dictionary_.reset();
-    dataStack_.reset();
-    HeapCharge::use(nullptr);
-    running = nullptr;
-}
-
-Interpreter& Interpreter::current() {
-    return *running;
+    frames_.clear();
+    ownReader_.reset();
+    ownDictionary_.reset();
+    ownStack_.reset();
 }
 
 void Interpreter::StartUp() {
-    if (!machine_.PortfolioPresent()) {
-        machine_.WritePlatformMessage("\aThis VELK version runs on the Atari Portfolio ONLY\n");
+    Machine& host = machine();
+    if (!host.PortfolioPresent()) {
+        host.WritePlatformMessage("\aThis VELK version runs on the Atari Portfolio ONLY\n");
         throw ProgramExit{PlatformRefused};
     }
-    dataStack_ = std::make_unique<DataStack>();
-    dictionary_ = std::make_unique<Dictionary>();
-    primitiveTable_ = std::make_unique<PrimitiveTable>();
-    reader_ = std::make_unique<Reader>(arguments_);
+    ownStack_ = std::make_unique<DataStack>(ownContext_);
+    stack_ = ownStack_.get();
+    ownDictionary_ = std::make_unique<Dictionary>(charges());
+    dictionary_ = ownDictionary_.get();
+    // The primitive table is a constant list: there is nothing to make.
+    ownReader_ = std::make_unique<Reader>(ownContext_, *stack_, *dictionary_,
+                                          static_cast<Display&>(*this), arguments_);
+    reader_ = ownReader_.get();
 }
 
 void Interpreter::guardedStep() {
-    Interruption::startStep();
+    ownContext_.startStep();
     try {
+        size_t base = frames_.size();
         Step();
+        runFrames(base);
     } catch (const StepAbandoned& limit) {
-        ReportError(limit.message);
+        abandonFrames();
+        ownContext_.ReportError(limit.message);
     }
 }
 
 void Interpreter::finish() {
-    if (reader_) reader_->closeOutputFile();
+    if (ownReader_) ownReader_->closeOutputFile();
 }
 
 int Interpreter::run() {
@@ -84,28 +82,179 @@ int Interpreter::runSteps() {
         for (;;)
             guardedStep();
     } catch (const ProgramExit& exit) {
+        abandonFrames();
         finish();
         return exit.code;
     }
 }
 
-void Step() {
+void Interpreter::Step() {
     RefreshDisplay();
     Reader& input = reader();
     input.readToken();
-    // The step owns the token's value; a nested step owns its own, so each is destroyed once.
-    Value value = std::move(input.tokenValue);
-    value->interpret();
+    // The step owns the token's value, until the value's interpretation has ended; a nested
+    // step owns its own, so each is destroyed once.
+    pushFrame(Frame::Kind::Hold, 0, std::move(input.tokenValue));
+    interpret(frames_.back().running);
 }
 
-void RefreshDisplay() {
+void Interpreter::interpret(const Value& value) {
+    if (value.is(TypeCode::Word))
+        executeDefinition(value.definition());
+    else
+        stack().push(value.clone(charges()));
+}
+
+void Interpreter::execute(const Value& value) {
+    switch (value.type()) {
+    case TypeCode::Vector: beginRun(value.heldForRun(), 0); return;
+    case TypeCode::Primitive: dispatch(*this, value.primitiveNumber()); return;
+    case TypeCode::Word:
+    case TypeCode::WordRef: executeDefinition(value.definition()); return;
+    default: stack().push(value.clone(charges()));
+    }
+}
+
+void Interpreter::enterLevel() {
+    if (depth_ >= ExecutionLimit) throw StepAbandoned{NestingTooDeep};
+    ++depth_;
+    ownContext_.checkInterruption();
+}
+
+// A definition executes its bound value in place, no copy made. A word bound to another word
+// runs that word's definition in turn, each one more level, until a value that is not a word.
+void Interpreter::executeDefinition(Definition& definition) {
+    Definition* running = &definition;
+    int levels = 0;
+    for (;;) {
+        enterLevel();
+        ++levels;
+        const Value& bound = running->boundValue();
+        switch (bound.type()) {
+        case TypeCode::Word:
+        case TypeCode::WordRef: running = &bound.definition(); continue;
+        case TypeCode::Vector:
+            // The run holds the vector itself, so that it goes on if the word is given
+            // another value meanwhile.
+            beginRun(bound.heldForRun(), levels);
+            return;
+        case TypeCode::Primitive:
+            // The levels last while the primitive runs, and while whatever it begins runs.
+            pendingLevels_ += levels;
+            dispatch(*this, bound.primitiveNumber());
+            depth_ -= pendingLevels_;
+            pendingLevels_ = 0;
+            return;
+        default:
+            stack().push(bound.clone(charges()));
+            depth_ -= levels;
+            return;
+        }
+    }
+}
+
+void Interpreter::beginRun(Value vector, int levels, Value keep1, Value keep2) {
+    enterLevel();
+    auto end = static_cast<uint32_t>(vector.count());
+    pushFrame(Frame::Kind::Run, levels + 1, std::move(vector), std::move(keep1), std::move(keep2));
+    frames_.back().end = end;
+}
+
+void Interpreter::pushFrame(Frame::Kind kind, int levels, Value running, Value keep1,
+                            Value keep2) {
+    if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
+    frames_.push_back(Frame{kind, levels + pendingLevels_, 0, 0, std::move(running),
+                            {std::move(keep1), std::move(keep2)}});
+    pendingLevels_ = 0;
+}
+
+void Interpreter::endFrame() {
+    depth_ -= frames_.back().levels;
+    frames_.pop_back();
+}
+
+void Interpreter::abandonFrames() {
+    frames_.clear();
+    depth_ = 0;
+    pendingLevels_ = 0;
+}
+
+void Interpreter::executeHolding(Value run, Value keep1, Value keep2) {
+    if (run.is(TypeCode::Vector)) {
+        beginRun(std::move(run), 0, std::move(keep1), std::move(keep2));
+        return;
+    }
+    pushFrame(Frame::Kind::Hold, 0, std::move(run), std::move(keep1), std::move(keep2));
+    execute(frames_.back().running);
+}
+
+// Each round drops what is on top (the body itself the first time, then the last round's false
+// result) and executes the body; the frame looks at the top once the round has ended.
+void Interpreter::repeatUntilTrue(Value body) {
+    pushFrame(Frame::Kind::Repeat, 0, std::move(body));
+    stack().drop();
+    ownContext_.checkInterruption();
+    execute(frames_.back().running);
+}
+
+void Interpreter::runFrames(size_t base) {
+    DataStack& data = stack();
+    while (frames_.size() > base) {
+        Frame& frame = frames_.back();
+        switch (frame.kind) {
+        case Frame::Kind::Run: {
+            if (frame.next == frame.end) {
+                endFrame();
+                break;
+            }
+            // The frame holds the vector, so the element stays while it is interpreted; the
+            // frame itself may move as frames are added.
+            interpret(frame.running.body().at(frame.next++));
+            break;
+        }
+        case Frame::Kind::Repeat:
+            if (isTrue(data.top())) {
+                data.drop();
+                endFrame();
+                break;
+            }
+            data.drop();
+            ownContext_.checkInterruption();
+            execute(frame.running);
+            break;
+        case Frame::Kind::Hold: endFrame(); break;
+        }
+    }
+}
+
+void Interpreter::RefreshDisplay() {
     if (!reader().display) return;
     ScreenUpdate update(machine());
-    dataStack().show(DisplayWidth);
+    drawStack();
     ShowMemory();
 }
 
-void ShowMemory() {
+// The top five values on rows 5 up to 1, right-justified in 39 columns (a longer text is
+// written whole), and the rule line on row 6.
+void Interpreter::drawStack() {
+    Machine& screen = machine();
+    screen.TextMode();
+    const std::vector<Element>& elements = stack().elements();
+    int shown = std::min(static_cast<int>(elements.size()), StackRows);
+    for (int i = 0; i < shown; ++i) {
+        screen.GotoXY(1, StackRows - i);
+        Text text = displayText(elements[elements.size() - 1 - static_cast<size_t>(i)].value);
+        std::string line;
+        if (static_cast<int>(text.size()) < DisplayWidth - 1)
+            line.assign(static_cast<size_t>(DisplayWidth - 1) - text.size(), ' ');
+        line += text.view();
+        screen.WriteScreenText(line);
+    }
+    screen.GotoXY(1, RuleRow);
+    screen.WriteScreenText(std::string(DisplayWidth, RuleCharacter));
+}
+
+void Interpreter::ShowMemory() {
     Machine& screen = machine();
     const HeapModel& heap = screen.heap();
     screen.GotoXY(1, MemoryRow);

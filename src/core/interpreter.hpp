@@ -1,22 +1,29 @@
-// Interpreter: start-up, the main loop, the screen refresh and the four long-lived objects.
+// Interpreter: start-up, the main loop, the execution of values on a frame stack of its own, and
+// the screen refresh.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace velk {
+#include "core/context.hpp"
+#include "core/data_stack.hpp"
+#include "core/definition.hpp"
+#include "core/value.hpp"
+#include "dictionary/dictionary.hpp"
+#include "machine/machine.hpp"
+#include "primitives/runtime.hpp"
+#include "reader/reader.hpp"
 
-class Machine;
-class DataStack;
-class Dictionary;
-class PrimitiveTable;
-class Reader;
+namespace velk {
 
 // One run of the interpreter on a machine. The four long-lived objects are made by StartUp in
 // their fixed order and live as long as the interpreter; they cost the heap nothing.
-class Interpreter {
+//
+// Executions nest on the interpreter's own frame stack, not on the host's: a frame is a vector
+// being run element by element, a loop, or values held until what they started has ended. The
+// host's stack stays the same however deep a program nests.
+class Interpreter final : public Runtime, private Display {
   public:
     // arguments: the command-line parameters after the options; the first names the file to
     // load at start-up.
@@ -36,51 +43,66 @@ class Interpreter {
     // The platform check, then the data stack, the dictionary, the primitive table and the
     // reader. Ends the program (ProgramExit PlatformRefused) when the check fails.
     void StartUp();
-    // One step, with the host's limits caught: a step abandoned for a limit reports it and the
-    // interpreter goes on with the next token.
+    // One step of the main loop, with the host's limits caught: a step abandoned for a limit
+    // reports it and the interpreter goes on with the next token.
     void guardedStep();
     // Completes what must survive the end of the program (the output file).
     void finish();
 
-    Machine& machine() { return machine_; }
-    DataStack& dataStack() { return *dataStack_; }
-    Dictionary& dictionary() { return *dictionary_; }
-    PrimitiveTable& primitiveTable() { return *primitiveTable_; }
-    Reader& reader() { return *reader_; }
+    DataStack& dataStack() { return stack(); }
     const std::vector<std::string>& arguments() const { return arguments_; }
+    // A budget of checks after which every step is interrupted; 0 for none.
+    void setStepBudget(unsigned long checks) { ownContext_.setStepBudget(checks); }
 
-    static Interpreter& current();
+    // The stack display and the memory line, when the reader's display flag is on.
+    void RefreshDisplay() override;
+    void ShowMemory();
+
+    void executeHolding(Value run, Value keep1, Value keep2) override;
+    void repeatUntilTrue(Value body) override;
+    // One read-interpret step: the main loop's, or one inside it for the primitive NextToken.
+    void Step() override;
 
   private:
-    Machine& machine_;
+    struct Frame {
+        enum class Kind : uint8_t { Run, Repeat, Hold };
+        Kind kind;
+        // The levels of execution that end with this frame.
+        int levels;
+        // Run: the element to interpret next, and the count when the run began.
+        uint32_t next = 0;
+        uint32_t end = 0;
+        // Run: the vector; Repeat: the loop's body; Hold: the value whose execution it waits for.
+        Value running;
+        Value kept[2];
+    };
+
+    // What a value does when it is met as a token or as an element of a running vector.
+    void interpret(const Value& value);
+    void execute(const Value& value);
+    void executeDefinition(Definition& definition);
+    // levels: those that end with the run, besides the vector's own.
+    void beginRun(Value vector, int levels, Value keep1 = {}, Value keep2 = {});
+    void pushFrame(Frame::Kind kind, int levels, Value running, Value keep1 = {},
+                   Value keep2 = {});
+    void endFrame();
+    void enterLevel();
+    // Runs the frames above base until they have all ended.
+    void runFrames(size_t base);
+    void abandonFrames();
+    void drawStack();
+
+    // The objects that the runtime's references lead to, owned here.
+    Context ownContext_;
     std::vector<std::string> arguments_;
-    std::unique_ptr<DataStack> dataStack_;
-    std::unique_ptr<Dictionary> dictionary_;
-    std::unique_ptr<PrimitiveTable> primitiveTable_;
-    std::unique_ptr<Reader> reader_;
+    std::unique_ptr<DataStack> ownStack_;
+    std::unique_ptr<Dictionary> ownDictionary_;
+    std::unique_ptr<Reader> ownReader_;
+    std::vector<Frame> frames_;
+    // The levels of execution in progress; those of definitions whose primitive runs, not yet
+    // given to the first frame that the primitive begins.
+    int depth_ = 0;
+    int pendingLevels_ = 0;
 };
-
-// The long-lived objects of the running interpreter.
-inline Machine& machine() {
-    return Interpreter::current().machine();
-}
-inline DataStack& dataStack() {
-    return Interpreter::current().dataStack();
-}
-inline Dictionary& dictionary() {
-    return Interpreter::current().dictionary();
-}
-inline PrimitiveTable& primitiveTable() {
-    return Interpreter::current().primitiveTable();
-}
-inline Reader& reader() {
-    return Interpreter::current().reader();
-}
-
-// One read-interpret step; the primitive NextToken runs one inside another.
-void Step();
-// The stack display and the memory line, when the reader's display flag is on.
-void RefreshDisplay();
-void ShowMemory();
 
 } // namespace velk

@@ -2,12 +2,9 @@
 #include "dictionary/dictionary.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 
-#include "core/interpreter.hpp"
-#include "machine/machine.hpp"
-#include "values/primitive.hpp"
+#include "values/protocol.hpp"
 
 namespace velk {
 
@@ -16,28 +13,29 @@ constexpr int NameField = 10;
 constexpr uint8_t StorePrimitive = 0;
 } // namespace
 
-size_t NameIndex::hashOf(std::string_view name) {
+uint64_t NameIndex::hashOf(std::string_view name) {
     // FNV-1a: names are at most 9 characters.
     uint64_t hash = 0xCBF29CE484222325u;
     for (char c : name)
         hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
-    return static_cast<size_t>(hash ^ (hash >> 29));
+    return hash ^ (hash >> 29);
 }
 
-// Never 0, which marks an empty slot.
-uint16_t NameIndex::tagOf(size_t hash) {
+// Never 0, which marks an empty slot. The tag takes bits that the slot's place does not use, in
+// 64 bits whatever the width of the host's sizes.
+uint16_t NameIndex::tagOf(uint64_t hash) {
     return static_cast<uint16_t>((hash >> 48) | 1);
 }
 
 Definition* NameIndex::find(std::string_view name) const {
     if (slots_.empty()) return nullptr;
     size_t mask = slots_.size() - 1;
-    size_t hash = hashOf(name);
+    uint64_t hash = hashOf(name);
     uint16_t tag = tagOf(hash);
     // The probe reads the tags alone until one is the name's or marks an empty slot. Only a slot
     // with the same tag is worth a look at its definition's name: a name that is not defined
     // (every number read, say) is told apart without reading any definition or slot.
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         if (tags_[i] == 0) return nullptr;
         if (tags_[i] == tag && slots_[i]->name().view() == name) return slots_[i];
     }
@@ -46,8 +44,8 @@ Definition* NameIndex::find(std::string_view name) const {
 void NameIndex::insert(Definition& definition) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     size_t mask = slots_.size() - 1;
-    size_t hash = hashOf(definition.name().view());
-    size_t i = hash & mask;
+    uint64_t hash = hashOf(definition.name().view());
+    size_t i = static_cast<size_t>(hash) & mask;
     while (tags_[i] != 0)
         i = (i + 1) & mask;
     slots_[i] = &definition;
@@ -64,29 +62,14 @@ void NameIndex::grow() {
         if (definition) insert(*definition);
 }
 
-void DictionaryNode::insert(std::unique_ptr<Definition> d) {
-    DictionaryNode* remembered = next;
-    auto* fresh = new DictionaryNode();
-    next = fresh;
-    fresh->definition.reset(); // the new node's own NoWord is not needed
-    fresh->definition = std::move(definition);
-    fresh->next = remembered;
-    definition = std::move(d);
-}
-
-Dictionary::Dictionary() : head_(new DictionaryNode()), sentinel_(head_->definition.get()) {
-    auto store = std::make_unique<Definition>();
+// The head node comes first, with the sentinel its construction makes; then the built-in word.
+Dictionary::Dictionary(Charges& charges) : charges_(charges) {
+    nodes_.emplace_back(charges, PalmtopBytes::DictionaryNode);
+    sentinel_ = std::make_unique<Definition>(charges, Definition::NoWord{});
+    auto store = std::make_unique<Definition>(charges);
     store->setName("->");
-    store->replaceValue(std::make_unique<Primitive>(StorePrimitive));
+    store->replaceValue(Value::primitive(charges, StorePrimitive));
     define(std::move(store));
-}
-
-Dictionary::~Dictionary() {
-    while (head_) {
-        DictionaryNode* next = head_->next;
-        delete head_;
-        head_ = next;
-    }
 }
 
 Definition& Dictionary::lookup(std::string_view name) const {
@@ -95,27 +78,35 @@ Definition& Dictionary::lookup(std::string_view name) const {
     return found ? *found : *sentinel_;
 }
 
-void Dictionary::define(std::unique_ptr<Definition> d) {
-    Definition& defined = *d;
-    head_->insert(std::move(d));
-    index_.insert(defined);
+void Dictionary::define(std::unique_ptr<Definition> definition) {
+    // A node is made behind the head node; its construction makes a fresh NoWord, which the
+    // insertion lets go at once.
+    nodes_.emplace_back(charges_, PalmtopBytes::DictionaryNode);
+    try {
+        Definition freshNoWord(charges_, Definition::NoWord{});
+    } catch (const StepAbandoned&) {
+        nodes_.pop_back();
+        throw;
+    }
+    definitions_.push_back(std::move(definition));
+    index_.insert(*definitions_.back());
 }
 
-void Dictionary::listNames() const {
+void Dictionary::listNames(Machine& machine) const {
     std::string listing;
-    for (DictionaryNode* node = head_; node->definition->isDefined(); node = node->next) {
-        const Name& name = node->definition->name();
+    for (auto d = definitions_.rbegin(); d != definitions_.rend(); ++d) {
+        const Name& name = (*d)->name();
         listing.append(NameField - name.size(), ' ');
         listing += name.view();
     }
-    machine().WriteScreenText(listing);
+    machine.WriteScreenText(listing);
 }
 
 void Dictionary::saveSource(OutputFile& file) const {
-    // The last real definition is the built-in "->", which every interpreter has already.
+    // The oldest definition is the built-in "->", which every interpreter has already.
     auto saved = [this](auto&& write) {
-        for (DictionaryNode* node = head_; node->next->definition->isDefined(); node = node->next)
-            write(*node->definition);
+        for (auto d = definitions_.rbegin(); d + 1 != definitions_.rend(); ++d)
+            write(**d);
     };
     saved([&file](const Definition& d) {
         std::string declaration = "0 \"";
@@ -123,7 +114,13 @@ void Dictionary::saveSource(OutputFile& file) const {
         declaration += "\" ->\r\n";
         file.write(declaration);
     });
-    saved([&file](const Definition& d) { d.writeSource(file); });
+    saved([&file](const Definition& d) {
+        writeSource(file, d.boundValue());
+        std::string store = " '";
+        store += d.name().view();
+        store += "' ->\r\n";
+        file.write(store);
+    });
 }
 
 } // namespace velk

@@ -1,28 +1,17 @@
-// Dictionary: the list of definitions, newest first, ended by the NoWord sentinel.
+// Dictionary: the named definitions, newest first, with the sentinel that ends them.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "dictionary/definition.hpp"
+#include "core/charges.hpp"
+#include "core/definition.hpp"
+#include "machine/machine.hpp"
 
 namespace velk {
-
-class OutputFile;
-
-// One link of the dictionary list; it owns its definition.
-struct DictionaryNode : Pooled {
-    DictionaryNode() : definition(std::make_unique<NoWord>()) {}
-
-    HeapCharge charge{PalmtopBytes::DictionaryNode}; // first: taken before the fresh NoWord
-    std::unique_ptr<Definition> definition;
-    DictionaryNode* next = nullptr;
-
-    // Puts d first; called on the head node only, which therefore never changes.
-    void insert(std::unique_ptr<Definition> d);
-};
 
 // The definitions by name: an open-addressed table of the definitions themselves, whose names are
 // the keys, so that a large dictionary costs the host a few pointers per name. Names are never
@@ -35,8 +24,8 @@ class NameIndex {
     void insert(Definition& definition);
 
   private:
-    static size_t hashOf(std::string_view name);
-    static uint16_t tagOf(size_t hash);
+    static uint64_t hashOf(std::string_view name);
+    static uint16_t tagOf(uint64_t hash);
     void grow();
 
     std::vector<Definition*> slots_; // a power of two long, at most half full
@@ -44,30 +33,33 @@ class NameIndex {
     size_t count_ = 0;
 };
 
+// On the palmtop the dictionary is a list of nodes, newest first, whose last node holds the
+// NoWord sentinel; each node and each definition is charged. Definitions are never removed, and
+// a redefinition replaces the value inside the same definition, so every Word that refers to it
+// sees the new value at once.
 class Dictionary {
   public:
     // The list "->", NoWord: the built-in word bound to primitive 0.
-    Dictionary();
-    ~Dictionary();
+    explicit Dictionary(Charges& charges);
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
 
     // The definition named by the first 9 characters of name, or the sentinel; never nothing.
     Definition& lookup(std::string_view name) const;
-    void define(std::unique_ptr<Definition> d);
+    // A new definition in front of the others; its name must not be defined yet.
+    void define(std::unique_ptr<Definition> definition);
     // Every defined name, newest first, each right-aligned in 10 columns.
-    void listNames() const;
+    void listNames(Machine& machine) const;
     // All definitions but the built-in one as a source file: declarations, then values.
     void saveSource(OutputFile& file) const;
 
   private:
-    DictionaryNode* head_;
-    // The NoWord made with the head node; inserting moves it along, always to the last node.
-    Definition* sentinel_;
-    // The definitions by name, beside the list, which keeps the order for listing and saving.
-    // Names are distinct, so the one definition of a name is the one the list would find. The
-    // keys are the names kept in the definitions themselves, which never move or change once
-    // defined.
+    Charges& charges_;
+    // The list's nodes: the head node, made with the sentinel, and one more per definition.
+    std::deque<Charge> nodes_;
+    std::unique_ptr<Definition> sentinel_;
+    // Oldest first: the list read backwards.
+    std::vector<std::unique_ptr<Definition>> definitions_;
     NameIndex index_;
 };
 

@@ -86,6 +86,7 @@ class HeapModel {
     uint32_t totalFree() const;
     uint32_t largestFree() const;
     uint32_t size() const { return model_.size(); }
+    bool blockByBlock() const { return true; }
     // Whether requests are being answered from a cycle, and whether the next one is the first
     // of the cycle; the rounds of the loop that the cycle spans, and its number (one more for
     // each cycle found).

@@ -1,8 +1,6 @@
 // DrawLine: the points of a line, one per step along its major axis.
 #include <cstdlib>
 
-#include "core/interpreter.hpp"
-#include "machine/machine.hpp"
 #include "primitives/handlers.hpp"
 
 namespace velk {
@@ -22,8 +20,7 @@ int16_t divide(int16_t numerator, int16_t denominator) {
 
 } // namespace
 
-void DrawLine(int16_t colour, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    Machine& screen = machine();
+void DrawLine(Machine& screen, int16_t colour, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     int16_t dx = wrap(x2 - x1);
     int16_t dy = wrap(y2 - y1);
     if (dx == 0 && dy == 0) {

@@ -1,24 +1,23 @@
 // The operator primitives: an operator code applied to the values on the data stack.
-#include "core/data_stack.hpp"
-#include "core/interpreter.hpp"
 #include "primitives/handlers.hpp"
+#include "values/protocol.hpp"
 
 namespace velk {
 
-// The lower value is the left operand and receives the call; both operands are destroyed after
-// it, which is why binary and unary always yield a value of their own.
-void BinaryOperator(uint8_t code) {
-    DataStack& stack = dataStack();
+// The lower value is the left operand; both operands go after the call, which is why the
+// operators always yield a value of their own.
+void BinaryOperator(Runtime& runtime, uint8_t code) {
+    DataStack& stack = runtime.stack();
     stack.ensure(2);
-    Value result = stack.nth(2).binary(static_cast<Op>(code), stack.top());
+    Value result = binary(runtime.context(), static_cast<Op>(code), stack.nth(2), stack.top());
     stack.dropN(2);
     stack.push(std::move(result));
 }
 
-void UnaryOperator(uint8_t code) {
-    DataStack& stack = dataStack();
+void UnaryOperator(Runtime& runtime, uint8_t code) {
+    DataStack& stack = runtime.stack();
     stack.ensure(1);
-    Value result = stack.top().unary(static_cast<Op>(code));
+    Value result = unary(runtime.context(), static_cast<Op>(code), stack.top());
     stack.drop();
     stack.push(std::move(result));
 }

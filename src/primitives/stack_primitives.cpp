@@ -1,15 +1,8 @@
 // The definition, stack, control and display primitives.
 #include <string>
 
-#include "core/data_stack.hpp"
-#include "core/errors.hpp"
-#include "core/interpreter.hpp"
-#include "dictionary/dictionary.hpp"
 #include "primitives/handlers.hpp"
-#include "primitives/numeric_rounds.hpp"
-#include "reader/reader.hpp"
-#include "values/number.hpp"
-#include "values/string.hpp"
+#include "values/protocol.hpp"
 
 namespace velk {
 
@@ -22,172 +15,170 @@ std::string withName(std::string_view name, std::string_view what) {
 }
 
 // Binds a new word: the name must not be defined yet.
-void defineWord(DataStack& stack, const Name& name) {
-    if (dictionary().lookup(name).isDefined()) {
-        ReportError(withName(name, " exists"));
+void defineWord(Runtime& runtime, const Name& name) {
+    Dictionary& dictionary = runtime.dictionary();
+    if (dictionary.lookup(name).isDefined()) {
+        runtime.context().ReportError(withName(name, " exists"));
         return;
     }
-    auto definition = std::make_unique<Definition>();
+    DataStack& stack = runtime.stack();
+    auto definition = std::make_unique<Definition>(runtime.charges());
     definition->setName(name);
-    definition->replaceValue(stack.nth(2).clone());
-    dictionary().define(std::move(definition));
+    definition->replaceValue(stack.nth(2).clone(runtime.charges()));
+    dictionary.define(std::move(definition));
     stack.dropN(2);
 }
 
 // Gives an existing word a new value: every Word and WordRef to it sees the value at once.
-void redefineWord(DataStack& stack, const Name& name) {
-    Definition& definition = dictionary().lookup(name);
+void redefineWord(Runtime& runtime, const Name& name) {
+    Definition& definition = runtime.dictionary().lookup(name);
     if (!definition.isDefined()) {
-        ReportError(withName(name, " doesn't exist"));
+        runtime.context().ReportError(withName(name, " doesn't exist"));
         return;
     }
-    definition.replaceValue(stack.nth(2).clone());
+    DataStack& stack = runtime.stack();
+    definition.replaceValue(stack.nth(2).clone(runtime.charges()));
     stack.dropN(2);
 }
 
 } // namespace
 
-void Store(uint8_t) {
-    DataStack& stack = dataStack();
+void Store(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(2);
-    const Object& name = stack.top();
-    switch (name.typeCode()) {
-    case TypeCode::String: defineWord(stack, Name(name.text().view())); break;
-    case TypeCode::WordRef: redefineWord(stack, Name(name.text().view())); break;
-    default: ReportError(withName("Cannot store into: ", name.text().view()));
+    const Value& name = stack.top();
+    switch (name.type()) {
+    case TypeCode::String: defineWord(runtime, Name(text(name).view())); break;
+    case TypeCode::WordRef: redefineWord(runtime, Name(text(name).view())); break;
+    default: runtime.context().ReportError(withName("Cannot store into: ", text(name).view()));
     }
 }
 
-void Clear(uint8_t) {
-    dataStack().clear();
+void Clear(Runtime& runtime, uint8_t) {
+    runtime.stack().clear();
 }
 
-void Drop(uint8_t) {
-    dataStack().drop();
+void Drop(Runtime& runtime, uint8_t) {
+    runtime.stack().drop();
 }
 
-void Swap(uint8_t) {
-    dataStack().swap();
+void Swap(Runtime& runtime, uint8_t) {
+    runtime.stack().swap();
 }
 
-void NextToken(uint8_t) {
-    Step();
+void NextToken(Runtime& runtime, uint8_t) {
+    runtime.Step();
 }
 
-void IfElse(uint8_t) {
-    DataStack& stack = dataStack();
+void IfElse(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    Charges& charges = runtime.charges();
     stack.ensure(3);
-    // The parts run after the three values have left the stack, so they run as copies.
-    Value elsePart = stack.top().clone();
-    Value thenPart = stack.nth(2).clone();
-    Value condition = stack.nth(3).clone();
+    // The parts run after the three values have left the stack, so they run as copies, which
+    // live until the chosen part has run.
+    Value elsePart = stack.top().clone(charges);
+    Value thenPart = stack.nth(2).clone(charges);
+    Value condition = stack.nth(3).clone(charges);
     stack.dropN(3);
-    if (condition->isTrue())
-        thenPart->execute();
+    if (isTrue(condition))
+        runtime.executeHolding(std::move(thenPart), std::move(elsePart), std::move(condition));
     else
-        elsePart->execute();
+        runtime.executeHolding(std::move(elsePart), std::move(thenPart), std::move(condition));
 }
 
-void Until(uint8_t) {
-    DataStack& stack = dataStack();
+void Until(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     // With nothing on the stack the body would be an Undefined, which never leaves a true
     // value: the loop could never end, so it does not start.
     if (stack.count() == 0) {
         stack.reportEmpty();
         return;
     }
-    Value body = stack.top().clone();
-    HeapCharge::loopBegins();
-    NumericRounds numeric(*body);
-    do {
-        HeapCharge::roundBegins();
-        numeric.runCycles(stack);
-        stack.drop();
-        Interruption::check();
-        body->execute();
-    } while (!stack.top().isTrue());
+    runtime.repeatUntilTrue(stack.top().clone(runtime.charges()));
+}
+
+void Words(Runtime& runtime, uint8_t) {
+    runtime.dictionary().listNames(runtime.machine());
+    runtime.reader().pressAnyKey();
+}
+
+void Dup(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    stack.ensure(1);
+    stack.push(stack.top().clone(runtime.charges()));
+}
+
+void Fail(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    stack.ensure(1);
+    runtime.context().ReportError(text(stack.top()).view());
     stack.drop();
 }
 
-void Words(uint8_t) {
-    dictionary().listNames();
-    reader().pressAnyKey();
-}
-
-void Dup(uint8_t) {
-    DataStack& stack = dataStack();
+void SetDisplay(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(1);
-    stack.push(stack.top().clone());
-}
-
-void Fail(uint8_t) {
-    DataStack& stack = dataStack();
-    stack.ensure(1);
-    ReportError(stack.top().text().view());
+    Reader& input = runtime.reader();
+    input.display = isTrue(stack.top());
+    if (!input.display) runtime.machine().TextMode();
     stack.drop();
 }
 
-void SetDisplay(uint8_t) {
-    DataStack& stack = dataStack();
-    stack.ensure(1);
-    Reader& input = reader();
-    input.display = stack.top().isTrue();
-    if (!input.display) machine().TextMode();
-    stack.drop();
-}
-
-void PutAt(uint8_t) {
-    DataStack& stack = dataStack();
+void PutAt(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(3);
-    Object& target = stack.nth(3);
-    const Object& replacement = stack.nth(2);
-    Real position = stack.top().realValue();
+    Value& target = stack.nth(3);
+    const Value& replacement = stack.nth(2);
+    Real position = realValue(stack.top());
     // An index that does not even fit into 32 bits names no place in any target.
     bool placed = position.fitsInt32();
     auto index = static_cast<int16_t>(position.truncateToInt32());
-    switch (target.typeCode()) {
-    case TypeCode::String:
-        if (placed) static_cast<String&>(target).overwrite(index, replacement.text().view());
-        break;
-    case TypeCode::Vector: {
-        auto& vector = static_cast<Vector&>(target);
-        if (placed && vector.count() >= 1 && index <= vector.count()) {
-            VectorNode* node = vector.head();
-            for (int i = 1; i < index; ++i)
-                node = node->next;
-            // The copy is made before the old element goes, so a heap that cannot hold the copy
-            // leaves the vector as it was.
-            node->item = replacement.clone();
+    switch (target.type()) {
+    case TypeCode::String: {
+        Text part = text(replacement);
+        auto length = static_cast<int>(part.size());
+        int size = static_cast<int>(target.text().size());
+        if (placed && index >= 1 && index + length - 1 <= size) {
+            Text& characters = target.mutableText();
+            for (int i = 0; i < length; ++i)
+                characters[static_cast<size_t>(index - 1 + i)] = part[static_cast<size_t>(i)];
         }
         break;
     }
-    default: target.invalidOperator();
+    case TypeCode::Vector:
+        if (placed && target.count() >= 1 && index <= target.count()) {
+            // The copy is made before the old element goes, so a heap that cannot hold the copy
+            // leaves the vector as it was.
+            uint32_t at = index < 1 ? 0 : static_cast<uint32_t>(index - 1);
+            replaceElement(target, at, replacement.clone(runtime.charges()));
+        }
+        break;
+    default: invalidOperator(runtime.context());
     }
     stack.dropN(2);
 }
 
-void Depth(uint8_t) {
-    DataStack& stack = dataStack();
-    stack.push(makeNumber(Real(stack.count())));
+void Depth(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    stack.push(Value::number(runtime.charges(), Real(stack.count())));
 }
 
-void Execute(uint8_t) {
-    DataStack& stack = dataStack();
+void Execute(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(1);
-    Value copy = stack.top().clone();
+    Value copy = stack.top().clone(runtime.charges());
     stack.drop();
-    copy->execute();
+    runtime.executeCopy(std::move(copy));
 }
 
-void StackToVector(uint8_t) {
-    DataStack& stack = dataStack();
-    auto vector = std::make_unique<Vector>();
-    // The node that will hold the vector is made before the values move, so a heap too full
-    // for it leaves the data stack as it was.
-    auto node = std::make_unique<VectorNode>(nullptr, nullptr);
-    vector->adopt(stack.release());
-    node->item = std::move(vector);
-    stack.pushNode(std::move(node));
+void StackToVector(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    // The vector and the node that will hold it are made before the values move, so a heap too
+    // full for them leaves the data stack as it was.
+    Value vector = VectorBuilder(runtime.charges(), 0).finish();
+    uint32_t node = runtime.charges().take(PalmtopBytes::VectorNode);
+    adoptElements(vector, stack.takeAll());
+    stack.pushWithNode(std::move(vector), node);
 }
 
 } // namespace velk

@@ -1,14 +1,8 @@
 // The file, screen and system primitives.
 #include <string>
 
-#include "core/data_stack.hpp"
-#include "core/errors.hpp"
-#include "core/interpreter.hpp"
-#include "machine/machine.hpp"
 #include "primitives/handlers.hpp"
-#include "reader/reader.hpp"
-#include "values/string.hpp"
-#include "values/vector.hpp"
+#include "values/protocol.hpp"
 
 namespace velk {
 
@@ -20,8 +14,8 @@ static_assert(BannerText.size() == 31);
 
 // An integer argument: the real value truncated toward zero, then its low 16 bits as a signed
 // number. Values beyond 32 bits saturate before the cut, so they never stop the interpreter.
-int16_t integerArgument(const Object& value) {
-    return static_cast<int16_t>(value.realValue().truncateToInt32());
+int16_t integerArgument(const Value& value) {
+    return static_cast<int16_t>(realValue(value).truncateToInt32());
 }
 
 struct Point {
@@ -30,138 +24,137 @@ struct Point {
 };
 
 // A point is a Vector of exactly two elements, column first.
-bool isPoint(const Object& value) {
-    return value.typeCode() == TypeCode::Vector && static_cast<const Vector&>(value).count() == 2;
+bool isPoint(const Value& value) {
+    return value.is(TypeCode::Vector) && value.count() == 2;
 }
 
-Point pointOf(const Object& value) {
-    const VectorNode* first = static_cast<const Vector&>(value).head();
-    return {integerArgument(*first->item), integerArgument(*first->next->item)};
+Point pointOf(const Value& value) {
+    return {integerArgument(value.body().at(0)), integerArgument(value.body().at(1))};
 }
 
 // Load, SaveDefinitions and OpenOutput: the top value's text names the file, and the name is
 // dropped whether the file could be opened or not.
-template <typename FileOperation> void withFileName(FileOperation operation) {
-    DataStack& stack = dataStack();
+template <typename FileOperation> void withFileName(Runtime& runtime, FileOperation operation) {
+    DataStack& stack = runtime.stack();
     stack.ensure(1);
-    std::string name(stack.top().text().view());
-    operation(reader(), name);
+    std::string name(text(stack.top()).view());
+    operation(runtime.reader(), name);
     stack.drop();
 }
 
 } // namespace
 
-void Load(uint8_t) {
-    withFileName([](Reader& input, const std::string& name) { input.startLoading(name); });
+void Load(Runtime& runtime, uint8_t) {
+    withFileName(runtime, [](Reader& input, const std::string& name) { input.startLoading(name); });
 }
 
-void SaveDefinitions(uint8_t) {
-    withFileName([](Reader& input, const std::string& name) { input.saveDefinitionsTo(name); });
+void SaveDefinitions(Runtime& runtime, uint8_t) {
+    withFileName(runtime, [](Reader& input, const std::string& name) { input.saveDefinitionsTo(name); });
 }
 
-void OpenOutput(uint8_t) {
-    withFileName([](Reader& input, const std::string& name) { input.openOutputFile(name); });
+void OpenOutput(Runtime& runtime, uint8_t) {
+    withFileName(runtime, [](Reader& input, const std::string& name) { input.openOutputFile(name); });
 }
 
-void EndLoad(uint8_t) {
-    reader().endLoading();
+void EndLoad(Runtime& runtime, uint8_t) {
+    runtime.reader().endLoading();
 }
 
-void CloseOutput(uint8_t) {
-    reader().closeOutputFile();
+void CloseOutput(Runtime& runtime, uint8_t) {
+    runtime.reader().closeOutputFile();
 }
 
-void Print(uint8_t) {
-    DataStack& stack = dataStack();
+void Print(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(1);
-    Reader& input = reader();
+    Reader& input = runtime.reader();
     if (input.outputOpen)
-        stack.top().writeSource(*input.outputFile, "");
+        writeSource(*input.outputFile, stack.top());
     else
-        machine().WriteScreenText(stack.top().text().view());
+        runtime.machine().WriteScreenText(text(stack.top()).view());
     stack.drop();
 }
 
-void Key(uint8_t) {
-    char key = static_cast<char>(machine().ReadKey());
-    dataStack().push(makeString(std::string_view(&key, 1)));
+void Key(Runtime& runtime, uint8_t) {
+    char key = static_cast<char>(runtime.machine().ReadKey());
+    runtime.stack().push(Value::string(runtime.charges(), std::string_view(&key, 1)));
 }
 
-void Banner(uint8_t) {
-    dataStack().push(makeString(BannerText));
+void Banner(Runtime& runtime, uint8_t) {
+    runtime.stack().push(Value::string(runtime.charges(), BannerText));
 }
 
-void GraphicsMode(uint8_t) {
-    machine().SetVideoMode(GraphicsVideoMode);
+void GraphicsMode(Runtime& runtime, uint8_t) {
+    runtime.machine().SetVideoMode(GraphicsVideoMode);
 }
 
-void TextScreen(uint8_t) {
-    machine().TextMode();
+void TextScreen(Runtime& runtime, uint8_t) {
+    runtime.machine().TextMode();
 }
 
-void Line(uint8_t) {
-    DataStack& stack = dataStack();
+void Line(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(3);
-    const Object& from = stack.top();
-    const Object& to = stack.nth(2);
+    const Value& from = stack.top();
+    const Value& to = stack.nth(2);
     if (isPoint(from) && isPoint(to)) {
         Point a = pointOf(from);
         Point b = pointOf(to);
-        DrawLine(integerArgument(stack.nth(3)), a.x, a.y, b.x, b.y);
+        DrawLine(runtime.machine(), integerArgument(stack.nth(3)), a.x, a.y, b.x, b.y);
     } else {
-        ReportNeeds2DVector();
+        runtime.context().ReportNeeds2DVector();
     }
     stack.dropN(3);
 }
 
-void Plot(uint8_t) {
-    DataStack& stack = dataStack();
+void Plot(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(2);
     if (isPoint(stack.top())) {
         Point p = pointOf(stack.top());
-        machine().PlotPixel(integerArgument(stack.nth(2)), p.x, p.y);
+        runtime.machine().PlotPixel(integerArgument(stack.nth(2)), p.x, p.y);
     } else {
-        ReportNeeds2DVector();
+        runtime.context().ReportNeeds2DVector();
     }
     stack.dropN(2);
 }
 
-void At(uint8_t) {
-    DataStack& stack = dataStack();
+void At(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(1);
     if (isPoint(stack.top())) {
         Point p = pointOf(stack.top());
-        machine().GotoXY(p.x, p.y);
+        runtime.machine().GotoXY(p.x, p.y);
     } else {
-        ReportNeeds2DVector();
+        runtime.context().ReportNeeds2DVector();
     }
     stack.drop();
 }
 
-void Call16(uint8_t) {
-    DataStack& stack = dataStack();
+void Call16(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(2);
-    machine().Service16(integerArgument(stack.nth(2)), integerArgument(stack.top()));
+    runtime.machine().Service16(integerArgument(stack.nth(2)), integerArgument(stack.top()));
     stack.dropN(2);
 }
 
-void Call17(uint8_t) {
-    DataStack& stack = dataStack();
+void Call17(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(1);
-    machine().Service17(stack.top().text().view());
+    runtime.machine().Service17(text(stack.top()).view());
     stack.drop();
 }
 
-void Call2D(uint8_t) {
-    machine().Service2D();
+void Call2D(Runtime& runtime, uint8_t) {
+    runtime.machine().Service2D();
 }
 
-void Exec(uint8_t) {
-    DataStack& stack = dataStack();
+void Exec(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
     stack.ensure(2);
-    std::string path(stack.nth(2).text().view());
-    std::string commandLine(stack.top().text().view());
-    machine().RunProgram(path, commandLine);
+    std::string path(text(stack.nth(2)).view());
+    std::string commandLine(text(stack.top()).view());
+    runtime.machine().RunProgram(path, commandLine);
     stack.dropN(2);
 }
 

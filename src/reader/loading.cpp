@@ -1,22 +1,14 @@
 // Loading source files, and the output file.
-#include "core/errors.hpp"
-#include "core/interpreter.hpp"
-#include "dictionary/dictionary.hpp"
 #include "reader/reader.hpp"
 
 namespace velk {
 
-namespace {
-constexpr int BoxA = 5;
-constexpr int BoxB = 2;
-} // namespace
-
 void Reader::startLoading(std::string_view name) {
-    Machine& host = machine();
+    Machine& host = context_.machine();
     auto file = host.OpenForReading(name);
     if (!file) {
         // A failed open changes nothing: a file already loading goes on being read.
-        ReportNoSuchFile();
+        context_.ReportNoSuchFile();
         return;
     }
     inputFile = std::move(file); // a file that was loading is closed: loads do not nest
@@ -24,7 +16,7 @@ void Reader::startLoading(std::string_view name) {
     echo = false;
     loading = true;
     host.TextMode();
-    host.ShowTitledBox("VELK", "Loading...", BoxA, BoxB);
+    host.ShowTitledBox("VELK", "Loading...", Context::BoxA, Context::BoxB);
 }
 
 void Reader::endLoading() {
@@ -32,28 +24,28 @@ void Reader::endLoading() {
     loading = false;
     display = true;
     echo = true;
-    machine().TextMode();
-    RefreshDisplay();
+    context_.machine().TextMode();
+    display_.RefreshDisplay();
 }
 
 void Reader::saveDefinitionsTo(std::string_view name) {
     // The one output slot is needed for the save: an open output file is completed first, so
     // none of its text is lost.
     if (outputOpen) closeOutputFile();
-    auto file = machine().CreateFile(name, Machine::Replace::WhenComplete);
+    auto file = context_.machine().CreateFile(name, Machine::Replace::WhenComplete);
     if (!file) {
-        ReportNoSuchFile();
+        context_.ReportNoSuchFile();
         return;
     }
-    dictionary().saveSource(*file);
+    dictionary_.saveSource(*file);
     file->close();
 }
 
 void Reader::openOutputFile(std::string_view name) {
     if (outputOpen) closeOutputFile();
-    auto file = machine().CreateFile(name, Machine::Replace::AtOnce);
+    auto file = context_.machine().CreateFile(name, Machine::Replace::AtOnce);
     if (!file) {
-        ReportNoSuchFile();
+        context_.ReportNoSuchFile();
         return;
     }
     outputFile = std::move(file);

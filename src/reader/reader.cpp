@@ -3,15 +3,8 @@
 
 #include <array>
 
-#include "core/errors.hpp"
-#include "core/interpreter.hpp"
-#include "dictionary/dictionary.hpp"
-#include "values/number.hpp"
+#include "primitives/primitive_list.hpp"
 #include "values/number_text.hpp"
-#include "values/primitive.hpp"
-#include "values/string.hpp"
-#include "values/vector.hpp"
-#include "values/word.hpp"
 
 namespace velk {
 
@@ -23,7 +16,6 @@ constexpr uint8_t CarriageReturn = 13;
 constexpr uint8_t Escape = 27;
 constexpr uint8_t EndOfFileMark = 26; // Ctrl-Z
 constexpr int ProgramEnd = 0;
-constexpr int32_t HighestPrimitive = 52;
 
 using CharacterSet = std::array<bool, 256>;
 
@@ -64,7 +56,9 @@ std::string_view withoutLast(const Text& token) {
 
 } // namespace
 
-Reader::Reader(const std::vector<std::string>& arguments) {
+Reader::Reader(Context& context, DataStack& stack, Dictionary& dictionary, Display& refresh,
+               const std::vector<std::string>& arguments)
+    : context_(context), stack_(stack), dictionary_(dictionary), display_(refresh) {
     if (!arguments.empty()) startLoading(arguments.front());
 }
 
@@ -79,7 +73,7 @@ uint8_t Reader::nextChar() {
             c = LineFeed;
         }
     } else {
-        c = machine().ReadKey();
+        c = context_.machine().ReadKey();
     }
     if (c == Escape) throw ProgramExit{ProgramEnd};
     auto character = static_cast<uint8_t>(c);
@@ -90,11 +84,11 @@ uint8_t Reader::nextChar() {
 void Reader::echoCharacter(uint8_t c) {
     if (c == LineFeed) return;
     if (c == CarriageReturn) {
-        machine().WriteScreenText("\r\n");
+        context_.machine().WriteScreenText("\r\n");
         return;
     }
     char shown = static_cast<char>(c);
-    machine().WriteScreenText(std::string_view(&shown, 1));
+    context_.machine().WriteScreenText(std::string_view(&shown, 1));
 }
 
 void Reader::readToken() {
@@ -110,11 +104,11 @@ void Reader::gather() {
             c = nextChar();
         if (c == Backspace) {
             if (token.empty()) {
-                ReportError("No input");
+                context_.ReportError("No input");
             } else {
                 token.popBack();
                 // Erases the character on screen together with the echoed backspace.
-                machine().WriteScreenText(" \b");
+                context_.machine().WriteScreenText(" \b");
             }
         } else {
             token.append(static_cast<char>(c)); // dropped when the token is full
@@ -124,51 +118,57 @@ void Reader::gather() {
 }
 
 void Reader::convert() {
-    tokenValue.reset();
+    Charges& charges = context_.charges();
+    tokenValue = Value();
+    bool made = true;
     switch (token.front()) {
-    case '"': tokenValue = makeString(inner(token)); break;
+    case '"': tokenValue = Value::string(charges, inner(token)); break;
     case '\'': {
-        Definition& definition = dictionary().lookup(inner(token));
-        if (definition.isDefined())
-            tokenValue = std::make_unique<WordRef>(definition);
+        Definition& definition = dictionary_.lookup(inner(token));
+        made = definition.isDefined();
+        if (made)
+            tokenValue = Value::wordRef(charges, definition);
         else
-            ReportUnknown(token.view());
+            context_.ReportUnknown(token.view());
         break;
     }
     case '{': {
         ParsedInteger number = parseInteger(inner(token));
         if (number.ok && number.value >= 0 && number.value <= HighestPrimitive) {
-            tokenValue = std::make_unique<Primitive>(static_cast<uint8_t>(number.value));
+            tokenValue = Value::primitive(charges, static_cast<uint8_t>(number.value));
         } else {
             Text message("Incorrect primitive: ");
             message.append(token.view());
-            ReportError(message.view());
+            context_.ReportError(message.view());
+            made = false;
         }
         break;
     }
     case '[': tokenValue = readVectorLiteral(); break;
-    case ']': break;
+    case ']': made = false; break;
     default: {
         // Names come before numbers: a defined name hides a number written the same way.
         std::string_view text = withoutLast(token);
-        Definition& definition = dictionary().lookup(text);
+        Definition& definition = dictionary_.lookup(text);
         if (definition.isDefined()) {
-            tokenValue = std::make_unique<Word>(definition);
+            tokenValue = Value::word(charges, definition);
             break;
         }
         ParsedNumber number = parseNumber(text);
-        if (number.ok)
-            tokenValue = makeNumber(number.value);
+        made = number.ok;
+        if (made)
+            tokenValue = Value::number(charges, number.value);
         else
-            ReportUnknown(token.view());
+            context_.ReportUnknown(token.view());
     }
     }
-    if (!tokenValue) tokenValue = makeUndefined();
+    // A token that gave no value gives an Undefined.
+    if (!made) tokenValue = Value::undefined(charges);
 }
 
 void Reader::pressAnyKey() {
     if (!display) return;
-    Machine& screen = machine();
+    Machine& screen = context_.machine();
     screen.WriteScreenText("\r\nPress any key");
     char key = static_cast<char>(screen.ReadKey());
     screen.WriteScreenText(std::string_view(&key, 1));

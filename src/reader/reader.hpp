@@ -7,17 +7,29 @@
 #include <string_view>
 #include <vector>
 
-#include "core/object.hpp"
+#include "core/context.hpp"
+#include "core/data_stack.hpp"
+#include "core/value.hpp"
+#include "dictionary/dictionary.hpp"
 #include "machine/machine.hpp"
 
 namespace velk {
 
-class Vector;
+// The screen refresh, which belongs to the interpreter: the reader draws it between the tokens
+// of a vector literal and at the end of loading.
+class Display {
+  public:
+    virtual void RefreshDisplay() = 0;
+
+  protected:
+    ~Display() = default;
+};
 
 class Reader {
   public:
     // Starts loading the file that the first argument names, if there is one.
-    explicit Reader(const std::vector<std::string>& arguments);
+    Reader(Context& context, DataStack& stack, Dictionary& dictionary, Display& refresh,
+           const std::vector<std::string>& arguments);
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -49,8 +61,14 @@ class Reader {
     void gather();
     void convert();
     void echoCharacter(uint8_t c);
-    std::unique_ptr<Vector> readVectorLiteral();
+    Value readVectorLiteral();
     void readElement();
+
+    Context& context_;
+    DataStack& stack_;
+    Dictionary& dictionary_;
+    Display& display_;
+    int literalDepth_ = 0;
 };
 
 } // namespace velk

@@ -1,8 +1,5 @@
 // Vector literals: the elements gather on the emptied data stack, then move into a Vector.
-#include "core/data_stack.hpp"
-#include "core/interpreter.hpp"
 #include "reader/reader.hpp"
-#include "values/vector.hpp"
 
 namespace velk {
 
@@ -13,43 +10,61 @@ namespace {
 // set aside are back in place.
 class SetAside {
   public:
-    explicit SetAside(DataStack& stack) : stack_(stack), saved_(stack.release()) {}
+    explicit SetAside(DataStack& stack) : stack_(stack), saved_(stack.takeAll()) {}
     ~SetAside() {
         stack_.clear();
-        stack_.adopt(saved_);
+        stack_.restore(std::move(saved_));
     }
     SetAside(const SetAside&) = delete;
     SetAside& operator=(const SetAside&) = delete;
 
   private:
     DataStack& stack_;
-    ValueList::Contents saved_;
+    std::vector<Element> saved_;
+};
+
+// One level of literal being read.
+class LiteralLevel {
+  public:
+    explicit LiteralLevel(int& depth) : depth_(depth) {
+        if (depth_ >= LiteralLimit) throw StepAbandoned{NestingTooDeep};
+        ++depth_;
+    }
+    ~LiteralLevel() { --depth_; }
+    LiteralLevel(const LiteralLevel&) = delete;
+    LiteralLevel& operator=(const LiteralLevel&) = delete;
+
+  private:
+    int& depth_;
 };
 
 } // namespace
 
-std::unique_ptr<Vector> Reader::readVectorLiteral() {
-    LiteralLevel level;
-    DataStack& stack = dataStack();
-    SetAside setAside(stack);
+Value Reader::readVectorLiteral() {
+    LiteralLevel level(literalDepth_);
+    SetAside setAside(stack_);
     do {
         readElement();
     } while (token.front() != ']');
     // An enclosing literal tests the token next: it must not see this literal's "]".
     token.assign("\n");
-    stack.drop(); // the Undefined of the "]" token
-    auto vector = std::make_unique<Vector>();
-    while (stack.count() > 0) {
-        vector->push(stack.top().clone());
-        stack.drop();
+    stack_.drop(); // the Undefined of the "]" token
+    // The top is the last element: each is copied in front of the ones after it, and dropped.
+    Charges& charges = context_.charges();
+    Value vector = VectorBuilder(charges, 0).finish();
+    auto count = static_cast<uint32_t>(stack_.count());
+    openFront(vector, count);
+    for (uint32_t i = count; i-- > 0;) {
+        placeElement(vector, i, stack_.top().clone(charges));
+        stack_.drop();
     }
     return vector;
 }
 
 void Reader::readElement() {
-    RefreshDisplay();
+    display_.RefreshDisplay();
     readToken();
-    dataStack().push(std::move(tokenValue));
+    stack_.push(std::move(tokenValue));
 }
 
 } // namespace velk

@@ -1,9 +1,8 @@
-// String: concatenation, removal, comparisons, truth, indexing and the hand-over to Vector.
-#include "values/string.hpp"
+// String: concatenation, removal, comparisons, truth, indexing, the rest and the source form.
+#include <string>
 
-#include "machine/machine.hpp"
-#include "values/number.hpp"
-#include "values/number_text.hpp"
+#include "values/operators.hpp"
+#include "values/protocol.hpp"
 
 namespace velk {
 
@@ -18,7 +17,7 @@ int positionOf(std::string_view text, std::string_view part) {
 // Removes every occurrence, searching from the start again after each removal, so occurrences
 // that appear when the text closes up go too. An empty part would be found for ever; removing
 // it leaves the text as it is.
-std::string removeAll(std::string_view text, std::string_view part) {
+Text removeAll(std::string_view text, std::string_view part) {
     std::string result(text);
     if (part.empty()) return result;
     for (size_t found = result.find(part); found != std::string::npos; found = result.find(part))
@@ -44,98 +43,61 @@ constexpr size_t LongestLiteral = 38;
 
 } // namespace
 
-Value MakeTrue() {
-    return makeString("true");
-}
-Value MakeFalse() {
-    return makeString("false");
+Value textBinary(Context& context, Op op, std::string_view s, bool truth, const Value& right) {
+    Charges& charges = context.charges();
+    Text r = text(right);
+    switch (op) {
+    case Op::Sum:
+    case Op::Join: {
+        Text joined(s);
+        joined.append(r.view());
+        return Value::string(charges, joined.view());
+    }
+    case Op::Difference: return Value::string(charges, removeAll(s, r.view()).view());
+    case Op::Product: return Value::boolean(charges, truth && isTrue(right));
+    case Op::Quotient: return Value::boolean(charges, truth || isTrue(right));
+    case Op::Equal: return Value::boolean(charges, s == r.view());
+    case Op::Less: return Value::boolean(charges, compareTexts(s, r.view()) < 0);
+    case Op::LessOrEqual: return Value::boolean(charges, compareTexts(s, r.view()) <= 0);
+    case Op::Index:
+        if (right.is(TypeCode::Number)) {
+            // Outside the text there is no character: the result is the empty text.
+            int32_t i = right.real().truncateToInt32();
+            if (i < 1 || i > static_cast<int32_t>(s.size())) return Value::string(charges, "");
+            return Value::string(charges, s.substr(static_cast<size_t>(i - 1), 1));
+        }
+        if (r.empty()) return Value::number(charges, Real(s.empty() ? 0 : 1));
+        return Value::number(charges, Real(positionOf(s, r.view())));
+    default: return invalidOperator(context);
+    }
 }
 
-Text String::displayText() const {
-    Text shown;
-    shown.append(Quote);
-    shown.append(text_.view());
-    shown.append(Quote);
-    return shown;
+Value stringUnary(Context& context, Op op, const Value& operand) {
+    Charges& charges = context.charges();
+    std::string_view s = operand.text();
+    switch (op) {
+    case Op::Size: return Value::number(charges, Real(static_cast<int32_t>(s.size())));
+    case Op::Rest: return Value::string(charges, s.empty() ? "" : s.substr(1));
+    case Op::Sine:
+    case Op::ArcTangent:
+    case Op::Exponential:
+    case Op::Logarithm: return invalidOperator(context);
+    default: return genericUnary(context, op, operand);
+    }
 }
 
-Real String::realValue() const {
-    return parseNumber(text_.view()).value;
-}
-
-void String::writeSource(OutputFile& file, std::string_view) const {
+void writeStringSource(OutputFile& file, std::string_view text) {
     // The source form must read back as one literal that ends where it should: a literal holds
     // at most 38 characters and no double quote, so the text is written up to its first double
     // quote and at most 38 characters of it; the rest could not come back and would otherwise
     // swallow the text that follows it in the file.
-    std::string_view kept = text_.view();
-    kept = kept.substr(0, std::min(kept.find(Quote), LongestLiteral));
+    std::string_view kept = text.substr(0, std::min(text.find(Quote), LongestLiteral));
     std::string form;
     form += Quote;
     form += kept;
     form += Quote;
     form += ' ';
     file.write(form);
-}
-
-bool String::overwrite(int position, std::string_view replacement) {
-    auto length = static_cast<int>(replacement.size());
-    if (position < 1 || position + length - 1 > static_cast<int>(text_.size())) return false;
-    for (int i = 0; i < length; ++i)
-        text_[static_cast<size_t>(position - 1 + i)] = replacement[static_cast<size_t>(i)];
-    return true;
-}
-
-Value String::binary(Op op, const Object& right) const {
-    switch (right.typeCode()) {
-    case TypeCode::Number:
-    case TypeCode::String: return withText(op, right);
-    case TypeCode::Vector: return right.binary(op, *this);
-    case TypeCode::Word:
-    case TypeCode::WordRef: return invalidOperator();
-    default: return makeUndefined();
-    }
-}
-
-Value String::withText(Op op, const Object& right) const {
-    std::string_view s = text_.view();
-    Text r = right.text();
-    switch (op) {
-    case Op::Sum:
-    case Op::Join: {
-        Text joined(s);
-        joined.append(r.view());
-        return makeString(joined.view());
-    }
-    case Op::Difference: return makeString(removeAll(s, r.view()));
-    case Op::Product: return makeBoolean(isTrue() && right.isTrue());
-    case Op::Quotient: return makeBoolean(isTrue() || right.isTrue());
-    case Op::Equal: return makeBoolean(s == r.view());
-    case Op::Less: return makeBoolean(compareTexts(s, r.view()) < 0);
-    case Op::LessOrEqual: return makeBoolean(compareTexts(s, r.view()) <= 0);
-    case Op::Index:
-        if (right.typeCode() == TypeCode::Number) {
-            // Outside the text there is no character: the result is the empty text.
-            int32_t i = right.realValue().truncateToInt32();
-            if (i < 1 || i > static_cast<int32_t>(s.size())) return makeString("");
-            return makeString(s.substr(static_cast<size_t>(i - 1), 1));
-        }
-        if (r.empty()) return makeNumber(Real(s.empty() ? 0 : 1));
-        return makeNumber(Real(positionOf(s, r.view())));
-    default: return invalidOperator();
-    }
-}
-
-Value String::unary(Op op) const {
-    switch (op) {
-    case Op::Size: return makeNumber(Real(static_cast<int32_t>(text_.size())));
-    case Op::Rest: return makeString(text_.empty() ? "" : text_.view().substr(1));
-    case Op::Sine:
-    case Op::ArcTangent:
-    case Op::Exponential:
-    case Op::Logarithm: return invalidOperator();
-    default: return Object::unary(op);
-    }
 }
 
 } // namespace velk

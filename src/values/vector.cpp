@@ -1,17 +1,15 @@
-// Vector: one-line text, source form, execution, deep copy and the element-wise operators.
-#include "values/vector.hpp"
-
+// Vector: the one-line text, the numeric value, the element-wise operators and the source form.
 #include <algorithm>
 #include <string>
+#include <vector>
 
-#include "core/errors.hpp"
-#include "machine/machine.hpp"
-#include "values/number.hpp"
-#include "values/string.hpp"
+#include "values/operators.hpp"
+#include "values/protocol.hpp"
 
 namespace velk {
 
 namespace {
+
 constexpr size_t ElementsEnd = 35; // elements are shown while the text stays within this
 constexpr size_t DottedLength = 37;
 const char* const LineEnd = "\r\n";
@@ -20,20 +18,15 @@ const char* const LineEnd = "\r\n";
 // then its enclosing brackets fill the line, and only the length of its own text counts, which
 // is too long to fit whatever it holds. Its text is not made, so deep nesting costs no depth.
 constexpr int DeepestShownLevel = 16;
-int textLevel = 0;
 const char* const DeepText = "[.................................... ]";
 
-} // namespace
-
-Text Vector::text() const {
-    if (textLevel >= DeepestShownLevel) return DeepText;
-    struct Level {
-        Level() { ++textLevel; }
-        ~Level() { --textLevel; }
-    } level;
+Text textAtLevel(const VectorBody& body, int level) {
+    if (level >= DeepestShownLevel) return DeepText;
     std::string t = "[";
-    for (const VectorNode* node = head(); node; node = node->next) {
-        Text shown = node->item->displayText();
+    for (uint32_t i = 0; i < body.count; ++i) {
+        const Value& element = body.at(i);
+        Text shown = element.is(TypeCode::Vector) ? textAtLevel(element.body(), level + 1)
+                                                  : displayText(element);
         if (t.size() + shown.size() > ElementsEnd) {
             t.resize(DottedLength, '.');
             break;
@@ -45,130 +38,281 @@ Text Vector::text() const {
     return t;
 }
 
-Real Vector::realValue() const {
-    // The first element's value, through nested vectors one after the other.
-    const Object* first = this;
-    while (first->typeCode() == TypeCode::Vector) {
-        const VectorNode* node = static_cast<const Vector*>(first)->head();
-        if (!node) return Real();
-        first = node->item.get();
+void checkNesting(const VectorBody& body) {
+    if (body.depth > static_cast<uint32_t>(ExecutionLimit)) throw StepAbandoned{NestingTooDeep};
+}
+
+// The element at a position, as the list operations find it: a position below 1 is element 1,
+// and one beyond the count first pads the vector in front with Undefined values, as any short
+// list is padded, so the element found is the last one (or an Undefined). The vector is an
+// operand that is let go right after the operation, so the padding is never seen, but it is
+// charged to the heap while the copy is made, as on the palmtop.
+Value elementAt(Context& context, const Value& vector, const Value& position) {
+    Charges& charges = context.charges();
+    const VectorBody& body = vector.body();
+    int64_t wanted = std::max<int64_t>(realValue(position).truncateToInt32(), 1);
+    if (wanted <= body.count) return body.at(static_cast<uint32_t>(wanted - 1)).clone(charges);
+    context.ReportError("Vector is empty");
+    struct Padding {
+        Charges& charges;
+        std::vector<uint32_t> blocks;
+        ~Padding() {
+            for (size_t i = 0; i < blocks.size(); i += 2) {
+                charges.release(blocks[i], PalmtopBytes::Undefined);
+                charges.release(blocks[i + 1], PalmtopBytes::VectorNode);
+            }
+        }
+    } padding{charges, {}};
+    int64_t missing = wanted - body.count;
+    constexpr uint32_t PaddingBytes = Charges::rounded(PalmtopBytes::Undefined) +
+                                      Charges::rounded(PalmtopBytes::VectorNode);
+    if (charges.sharesContents()) {
+        // A roomy heap keeps only the total, which the padding exceeds at once or not at all.
+        if (missing * PaddingBytes > UINT32_MAX) throw StepAbandoned{OutOfMemory};
+        uint32_t bytes = static_cast<uint32_t>(missing * PaddingBytes);
+        Charge whole(charges, bytes);
+        return body.count > 0 ? body.at(body.count - 1).clone(charges) : Value::undefined(charges);
     }
-    return first->realValue();
-}
-
-void Vector::execute() const {
-    NestingLevel level;
-    Interruption::check();
-    int remaining = count();
-    for (const VectorNode* node = head(); node && remaining > 0; node = node->next, --remaining)
-        node->item->interpret();
-}
-
-void Vector::writeSource(OutputFile& file, std::string_view indent) const {
-    NestingLevel level;
-    Text ownIndent(indent);
-    std::string inner(ownIndent.view());
-    inner += "  ";
-    std::string opening = LineEnd;
-    opening += ownIndent.view();
-    opening += "[";
-    opening += LineEnd;
-    opening += inner;
-    file.write(opening);
-    for (const VectorNode* node = head(); node; node = node->next)
-        node->item->writeSource(file, inner);
-    std::string closing = LineEnd;
-    closing += ownIndent.view();
-    closing += "]";
-    closing += LineEnd;
-    closing += ownIndent.view();
-    file.write(closing);
-}
-
-// Copies and element-wise operations go as deep as the vector is nested, and so count as
-// levels of nesting: a vector nested beyond the limit abandons the step instead of the host's
-// stack overflowing.
-std::unique_ptr<Vector> Vector::cloneVector() const {
-    NestingLevel level;
-    auto copy = std::make_unique<Vector>();
-    Appender appender(*copy);
-    for (const VectorNode* node = head(); node; node = node->next)
-        appender.append(node->item->clone());
-    return copy;
-}
-
-Value Vector::clone() const {
-    return cloneVector();
-}
-
-Value Vector::binary(Op op, const Object& right) const {
-    NestingLevel level;
-    switch (right.typeCode()) {
-    case TypeCode::Object:
-    case TypeCode::Undefined: return makeUndefined();
-    case TypeCode::Vector: return withVector(op, static_cast<const Vector&>(right));
-    default: return withScalar(op, right);
+    for (int64_t i = 0; i < missing; ++i) {
+        padding.blocks.push_back(charges.take(PalmtopBytes::Undefined));
+        padding.blocks.push_back(charges.take(PalmtopBytes::VectorNode));
     }
+    return body.count > 0 ? body.at(body.count - 1).clone(charges) : Value::undefined(charges);
 }
 
-Value Vector::elementAt(int32_t position) const {
-    // A position beyond the count pads this vector as any short list is padded, so the element
-    // found is its last one (or an Undefined). The vector is an operand that is destroyed right
-    // after the operation, so the padding is never seen, but it is charged to the heap while
-    // the copy is made, as on the palmtop.
-    auto& self = const_cast<Vector&>(*this);
-    return self.nth(std::max(position, 1)).clone();
-}
-
-Value Vector::withScalar(Op op, const Object& scalar) const {
-    if (op == Op::Index) return elementAt(scalar.realValue().truncateToInt32());
-    auto result = cloneVector();
-    if (op == Op::Join) {
-        result->push(scalar.clone());
-        return result;
-    }
-    for (VectorNode* node = result->head(); node; node = node->next)
-        node->item = node->item->binary(op, scalar);
+// A copy of the vector with a copy of the value in front.
+Value putInFront(Context& context, const Value& vector, const Value& front) {
+    Charges& charges = context.charges();
+    Value result = vector.clone(charges);
+    openFront(result, 1);
+    placeElement(result, 0, front.clone(charges));
     return result;
 }
 
-Value Vector::withVector(Op op, const Vector& other) const {
-    auto result = cloneVector();
-    if (op == Op::Join) {
-        for (const VectorNode* node = other.head(); node; node = node->next)
-            result->push(node->item->clone());
-        return result;
-    }
-    VectorNode* mine = result->head();
-    for (const VectorNode* theirs = other.head(); mine && theirs;
-         mine = mine->next, theirs = theirs->next)
-        mine->item = mine->item->binary(op, *theirs->item);
+// A copy of the vector with copies of the other's elements pushed in front one after the
+// other, so that they come first, in reverse order.
+Value joinVectors(Context& context, const Value& vector, const Value& other) {
+    Charges& charges = context.charges();
+    Value result = vector.clone(charges);
+    const VectorBody& theirs = other.body();
+    uint32_t n = theirs.count;
+    openFront(result, n);
+    for (uint32_t i = 0; i < n; ++i)
+        placeElement(result, n - 1 - i, theirs.at(i).clone(charges));
     return result;
 }
 
-Value Vector::unary(Op op) const {
-    NestingLevel level;
+// An element-wise operation in progress: a copy of the vector whose elements are replaced one
+// after the other by the results of the operation on them, the replaced element let go. An
+// element that is itself worked element by element waits for its own copy to be done.
+struct Elementwise {
+    Value result;
+    const Value* scalar;     // the right operand, when it is not a vector
+    const VectorBody* other; // the right operand's elements, when it is
+    uint32_t next;
+    uint32_t end;
+    uint32_t slot; // the element of the operation below that this one's result replaces
+};
+
+class ElementwiseBinary {
+  public:
+    ElementwiseBinary(Context& context, Op op) : context_(context), op_(op) {}
+
+    // The vector side first: the other operand is its right operand whichever side it stood on.
+    Value run(const Value& vector, const Value& right) {
+        Value done;
+        if (start(vector, right, 0, done)) return done;
+        for (;;) {
+            Elementwise& work = stack_.back();
+            if (work.next == work.end) {
+                Value result = std::move(work.result);
+                uint32_t slot = work.slot;
+                stack_.pop_back();
+                if (stack_.empty()) return result;
+                replaceElement(stack_.back().result, slot, std::move(result));
+                continue;
+            }
+            uint32_t i = work.next++;
+            const Value& left = work.result.body().at(i);
+            const Value& r = work.scalar ? *work.scalar : work.other->at(i);
+            Value element;
+            bool finished;
+            if (left.is(TypeCode::Vector))
+                finished = start(left, r, i, element);
+            else if (r.is(TypeCode::Vector) &&
+                     (left.is(TypeCode::Number) || left.is(TypeCode::String)))
+                finished = start(r, left, i, element);
+            else
+                finished = (element = binaryOfScalars(context_, op_, left, r), true);
+            // The work below may have grown the list: the operation in progress is looked up
+            // again.
+            if (finished) replaceElement(stack_[stack_.size() - 1].result, i, std::move(element));
+        }
+    }
+
+  private:
+    // The vector with the right operand: either done at once (true, into done) or begun as an
+    // element-wise operation in progress.
+    bool start(const Value& vector, const Value& right, uint32_t slot, Value& done) {
+        Charges& charges = context_.charges();
+        switch (right.type()) {
+        case TypeCode::Object:
+        case TypeCode::Undefined: done = Value::undefined(charges); return true;
+        case TypeCode::Vector:
+            if (op_ == Op::Join) {
+                done = joinVectors(context_, vector, right);
+                return true;
+            }
+            begin(vector, nullptr, &right.body(), slot);
+            return false;
+        default:
+            if (op_ == Op::Index) {
+                done = elementAt(context_, vector, right);
+                return true;
+            }
+            if (op_ == Op::Join) {
+                done = putInFront(context_, vector, right);
+                return true;
+            }
+            begin(vector, &right, nullptr, slot);
+            return false;
+        }
+    }
+
+    void begin(const Value& vector, const Value* scalar, const VectorBody* other, uint32_t slot) {
+        if (stack_.size() >= static_cast<size_t>(ExecutionLimit))
+            throw StepAbandoned{NestingTooDeep};
+        Value copy = vector.clone(context_.charges());
+        copy.mutableBody();
+        uint32_t end = copy.body().count;
+        if (other) end = std::min(end, other->count);
+        stack_.push_back(Elementwise{std::move(copy), scalar, other, 0, end, slot});
+    }
+
+    Context& context_;
+    Op op_;
+    std::vector<Elementwise> stack_;
+};
+
+Value vectorUnaryAtOnce(Context& context, Op op, const Value& vector, bool& done) {
+    Charges& charges = context.charges();
+    done = true;
     switch (op) {
-    case Op::Value: return value();
-    case Op::AsText: return makeString(text());
-    case Op::Size: return makeNumber(Real(count()));
-    case Op::TypeName: return makeString(typeName(TypeCode::Vector));
+    case Op::Value: return vector.clone(charges);
+    case Op::AsText: return Value::string(charges, vectorText(vector.body()).view());
+    case Op::Size: return Value::number(charges, Real(vector.count()));
+    case Op::TypeName: return Value::string(charges, typeName(TypeCode::Vector));
     case Op::Rest: {
-        auto rest = cloneVector();
-        rest->drop();
+        Value rest = vector.clone(charges);
+        if (rest.count() > 0) {
+            dropFirstElement(rest);
+        } else {
+            // The empty list is padded for the drop, which reports it and lets the padding go.
+            context.ReportError("Vector is empty");
+            Charge padding(charges, PalmtopBytes::Undefined);
+            Charge node(charges, PalmtopBytes::VectorNode);
+        }
         return rest;
     }
-    default: {
-        auto result = cloneVector();
-        for (VectorNode* node = result->head(); node; node = node->next)
-            node->item = node->item->unary(op);
-        return result;
-    }
+    default: done = false; return Value();
     }
 }
 
-void Vector::reportEmpty() const {
-    ReportError("Vector is empty");
+} // namespace
+
+Text vectorText(const VectorBody& body) {
+    return textAtLevel(body, 0);
+}
+
+Real vectorRealValue(const Value& vector) {
+    // The first element's value, through nested vectors one after the other.
+    const Value* first = &vector;
+    while (first->is(TypeCode::Vector)) {
+        if (first->count() == 0) return Real();
+        first = &first->body().at(0);
+    }
+    return realValue(*first);
+}
+
+Value vectorBinary(Context& context, Op op, const Value& left, const Value& right) {
+    ElementwiseBinary work(context, op);
+    if (left.is(TypeCode::Vector)) return work.run(left, right);
+    return work.run(right, left);
+}
+
+Value vectorUnary(Context& context, Op op, const Value& vector) {
+    bool done;
+    Value atOnce = vectorUnaryAtOnce(context, op, vector, done);
+    if (done) return atOnce;
+    struct Work {
+        Value result;
+        uint32_t next;
+        uint32_t slot;
+    };
+    std::vector<Work> stack;
+    auto begin = [&](const Value& v, uint32_t slot) {
+        if (stack.size() >= static_cast<size_t>(ExecutionLimit))
+            throw StepAbandoned{NestingTooDeep};
+        Value copy = v.clone(context.charges());
+        copy.mutableBody();
+        stack.push_back(Work{std::move(copy), 0, slot});
+    };
+    begin(vector, 0);
+    for (;;) {
+        Work& work = stack.back();
+        if (work.next == work.result.body().count) {
+            Value result = std::move(work.result);
+            uint32_t slot = work.slot;
+            stack.pop_back();
+            if (stack.empty()) return result;
+            replaceElement(stack.back().result, slot, std::move(result));
+            continue;
+        }
+        uint32_t i = work.next++;
+        const Value& element = work.result.body().at(i);
+        Value replacement;
+        if (element.is(TypeCode::Vector)) {
+            replacement = vectorUnaryAtOnce(context, op, element, done);
+            if (!done) {
+                begin(element, i);
+                continue;
+            }
+        } else {
+            replacement = unary(context, op, element);
+        }
+        replaceElement(stack.back().result, i, std::move(replacement));
+    }
+}
+
+void writeVectorSource(OutputFile& file, const Value& vector) {
+    checkNesting(vector.body());
+    // Each level is indented by two more blanks, up to the 40 characters that an indent holds.
+    auto indentOf = [](size_t level) { return std::string(std::min<size_t>(2 * level, 40), ' '); };
+    struct Writing {
+        const VectorBody* body;
+        uint32_t next;
+    };
+    std::vector<Writing> stack;
+    auto open = [&](const VectorBody& body) {
+        std::string indent = indentOf(stack.size());
+        file.write(LineEnd + indent + "[" + LineEnd + indent + "  ");
+        stack.push_back({&body, 0});
+    };
+    open(vector.body());
+    while (!stack.empty()) {
+        Writing& writing = stack.back();
+        if (writing.next == writing.body->count) {
+            stack.pop_back();
+            std::string indent = indentOf(stack.size());
+            file.write(LineEnd + indent + "]" + LineEnd + indent);
+            continue;
+        }
+        const Value& element = writing.body->at(writing.next++);
+        if (element.is(TypeCode::Vector))
+            open(element.body());
+        else
+            writeSource(file, element);
+    }
 }
 
 } // namespace velk

@@ -1,7 +1,6 @@
 // Start-up, the main loop, the screen refresh and the error road.
 #include <gtest/gtest.h>
 
-#include "core/resources.hpp"
 #include "support/test_machine.hpp"
 
 namespace velk::testing {
@@ -58,9 +57,9 @@ namespace {
 
 TEST(Interruption, AnEndlessLoopIsAbandonedAndTheSessionGoesOn) {
     TestMachine m;
-    Interruption::setStepBudget(100000);
+    m.interpreter().setStepBudget(100000);
     m.type("{8} \"until\" -> {3} \"drop\" -> 1 2 [ 0 ] until 3\r");
-    Interruption::setStepBudget(0);
+    m.interpreter().setStepBudget(0);
     EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: Interrupted"});
     // The loop's own leftovers go with the step; what was below it stays.
     EXPECT_EQ(m.stack().substr(0, 3), "1 2");

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "core/data_stack.hpp"
-#include "dictionary/definition.hpp"
+#include "core/definition.hpp"
+#include "core/interpreter.hpp"
 #include "support/test_machine.hpp"
-#include "values/number.hpp"
-#include "values/word.hpp"
 
 namespace velk::testing {
 namespace {
@@ -159,10 +158,12 @@ TEST(Store, RefusesWhatItCannotBind) {
 TEST(Store, ReportsAWordRefThatNamesNoDefinition) {
     TestMachine m;
     m.type("");
-    Definition stray;
+    Charges uncharged(nullptr);
+    Definition stray(uncharged);
     stray.setName("ghost");
-    dataStack().push(makeNumber(Real(1)));
-    dataStack().push(std::make_unique<WordRef>(stray));
+    Charges& charges = m.interpreter().charges();
+    m.interpreter().dataStack().push(Value::number(charges, Real(1)));
+    m.interpreter().dataStack().push(Value::wordRef(charges, stray));
     m.type("-> ");
     EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: ghost doesn't exist"});
     EXPECT_EQ(m.stack(), "1 'ghost'");

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/data_stack.hpp"
-#include "dictionary/definition.hpp"
+#include "core/definition.hpp"
+#include "core/interpreter.hpp"
 #include "support/test_machine.hpp"
-#include "values/word.hpp"
 
 namespace velk::testing {
 namespace {
@@ -158,11 +158,12 @@ INSTANTIATE_TEST_SUITE_P(StackPrimitives, StackPicture, ::testing::ValuesIn(Pict
 // No script can name a definition that is missing from the dictionary, so the WordRef is
 // made here, to a definition that was never stored.
 TEST(Store, ThroughWordRefToMissingDefinition) {
-    Definition missing;
+    Charges uncharged(nullptr);
+    Definition missing(uncharged);
     missing.setName("ghost");
     TestMachine m;
     m.type("6\r");
-    m.interpreter().dataStack().push(std::make_unique<WordRef>(missing));
+    m.interpreter().dataStack().push(Value::wordRef(m.interpreter().charges(), missing));
     m.type("->\r");
     EXPECT_EQ(m.messages(), errorBoxes({"ghost doesn't exist"}));
     EXPECT_EQ(m.stack(), "6 'ghost'");

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "core/data_stack.hpp"
-#include "machine/large_stack.hpp"
+#include "values/protocol.hpp"
 
 extern char** environ;
 
@@ -82,19 +82,17 @@ TestMachine::~TestMachine() {
 
 int TestMachine::type(const std::string& keys) {
     frontEnd_.keys += keys;
-    return runOnLargeStack([this] {
-        if (!started_) {
-            started_ = true;
-            return interpreter_->run();
-        }
-        return interpreter_->runSteps();
-    });
+    if (!started_) {
+        started_ = true;
+        return interpreter_->run();
+    }
+    return interpreter_->runSteps();
 }
 
 std::string TestMachine::stack() const {
     std::vector<std::string> texts;
-    for (const VectorNode* node = interpreter_->dataStack().head(); node; node = node->next)
-        texts.insert(texts.begin(), node->item->displayText().str());
+    for (const Element& element : interpreter_->dataStack().elements())
+        texts.push_back(displayText(element.value).str());
     std::string joined;
     for (const std::string& text : texts)
         joined += (joined.empty() ? "" : " ") + text;

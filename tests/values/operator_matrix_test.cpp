@@ -8,13 +8,8 @@
 #include "core/data_stack.hpp"
 #include "core/interpreter.hpp"
 #include "dictionary/dictionary.hpp"
-#include "primitives/primitive_table.hpp"
+#include "primitives/primitive_list.hpp"
 #include "support/test_machine.hpp"
-#include "values/number.hpp"
-#include "values/primitive.hpp"
-#include "values/string.hpp"
-#include "values/vector.hpp"
-#include "values/word.hpp"
 
 namespace velk::testing {
 namespace {
@@ -248,24 +243,23 @@ Expected unary(Op op, const Shape& operand) {
 }
 
 // The operand as a value of its class.
-Value make(const Shape& shape, Definition& x) {
+Value make(Charges& charges, const Shape& shape, Definition& x) {
     switch (shape.type) {
-    case T::Number: return makeNumber(Real(shape.number));
-    case T::String: return makeString("ab");
-    case T::Primitive: return std::make_unique<Primitive>(3);
+    case T::Number: return Value::number(charges, Real(shape.number));
+    case T::String: return Value::string(charges, "ab");
+    case T::Primitive: return Value::primitive(charges, 3);
     case T::Vector: {
-        auto v = std::make_unique<Vector>();
-        ValueList::Appender elements(*v);
+        VectorBuilder v(charges, static_cast<uint32_t>(shape.elements.size()));
         for (const Shape& element : shape.elements)
-            elements.append(make(element, x));
-        return v;
+            v.append(make(charges, element, x));
+        return v.finish();
     }
-    case T::Word: return std::make_unique<Word>(x);
-    case T::WordRef: return std::make_unique<WordRef>(x);
-    case T::Object: return std::make_unique<Object>();
-    case T::Undefined: return makeUndefined();
+    case T::Word: return Value::word(charges, x);
+    case T::WordRef: return Value::wordRef(charges, x);
+    case T::Object: return Value::object(charges);
+    case T::Undefined: return Value::undefined(charges);
     }
-    return nullptr;
+    return Value();
 }
 
 // The types of a value and of its elements, as "Vector[Number Vector[Undefined]]".
@@ -278,11 +272,11 @@ std::string typesOf(const Shape& shape) {
     return text + "]";
 }
 
-Shape shapeOf(const Object& value) {
-    Shape shape = of(value.typeCode());
+Shape shapeOf(const Value& value) {
+    Shape shape = of(value.type());
     if (shape.type == T::Vector)
-        for (const VectorNode* n = static_cast<const Vector&>(value).head(); n; n = n->next)
-            shape.elements.push_back(shapeOf(*n->item));
+        for (uint32_t i = 0; i < value.body().count; ++i)
+            shape.elements.push_back(shapeOf(value.body().at(i)));
     return shape;
 }
 
@@ -300,9 +294,9 @@ TEST(OperatorMatrix, EveryCodeOverEveryPairOfTypes) {
         SCOPED_TRACE(script + "op" + std::to_string(static_cast<int>(op)));
         const uint32_t free = m.freeMemory(), largest = m.largestFree();
         for (const Operand* operand : operands)
-            stack.push(make(operand->shape, x));
+            stack.push(make(m.interpreter().charges(), operand->shape, x));
         ASSERT_LT(m.freeMemory(), free) << "the operands are charged to the heap";
-        m.interpreter().primitiveTable().dispatch(static_cast<uint8_t>(op));
+        dispatch(m.interpreter(), static_cast<uint8_t>(op));
         ASSERT_EQ(stack.count(), 1);
         EXPECT_EQ(typesOf(shapeOf(stack.top())), typesOf(expected.result));
         EXPECT_EQ(m.takeMessages(), errorBoxes(expected.messages));

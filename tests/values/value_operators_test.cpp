@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/object.hpp"
+#include "core/interpreter.hpp"
+#include "values/protocol.hpp"
 #include "support/test_machine.hpp"
 
 namespace velk::testing {
@@ -342,15 +343,16 @@ TEST(DefaultOperators, Unary) {
 TEST(DefaultOperators, Object) {
     TestMachine m;
     m.type("");
-    Object object;
-    EXPECT_EQ(object.text().str(), "<abstract>");
-    EXPECT_EQ(object.typeCode(), TypeCode::Object);
-    EXPECT_EQ(object.unary(Op::TypeName)->text().str(), "Object");
-    EXPECT_EQ(object.unary(Op::Size)->text().str(), "0");
-    EXPECT_EQ(object.binary(Op::Sum, object)->typeCode(), TypeCode::Undefined);
-    EXPECT_FALSE(object.isTrue());
+    Context& context = m.interpreter().context();
+    Value object = Value::object(context.charges());
+    EXPECT_EQ(text(object).str(), "<abstract>");
+    EXPECT_EQ(object.type(), TypeCode::Object);
+    EXPECT_EQ(text(unary(context, Op::TypeName, object)).str(), "Object");
+    EXPECT_EQ(text(unary(context, Op::Size, object)).str(), "0");
+    EXPECT_EQ(binary(context, Op::Sum, object, object).type(), TypeCode::Undefined);
+    EXPECT_FALSE(isTrue(object));
     EXPECT_TRUE(m.messages().empty());
-    EXPECT_EQ(object.unary(Op::Logarithm)->typeCode(), TypeCode::Undefined);
+    EXPECT_EQ(unary(context, Op::Logarithm, object).type(), TypeCode::Undefined);
     EXPECT_EQ(m.messages(), errors({Invalid}));
 }
 

@@ -1,0 +1,50 @@
+// Context: what every operation on values needs of the interpreter that runs it: the charges of
+// its heap, its machine, the road of its messages and its interruptions.
+#pragma once
+
+#include <string_view>
+
+#include "core/charges.hpp"
+#include "machine/machine.hpp"
+
+namespace velk {
+
+class Context {
+  public:
+    // Where the Portfolio's boxes stand: the message box and the loading box.
+    static constexpr int BoxA = 5;
+    static constexpr int BoxB = 2;
+
+    explicit Context(Machine& machine) : machine_(machine), charges_(&machine.heap()) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    Machine& machine() { return machine_; }
+    Charges& charges() { return charges_; }
+
+    // Shows "Error: " and the message in the Portfolio message box, cut to the box's 40
+    // characters, and returns: nothing is unwound, the caller carries on.
+    void ReportError(std::string_view message);
+    void ReportUnknown(std::string_view token);
+    void ReportNeeds2DVector() { ReportError("Needs 2D Vector"); }
+    void ReportNoSuchFile() { ReportError("No such file"); }
+
+    // Where runs begin and loop: abandons the step ("Interrupted") when Ctrl-C was pressed or
+    // the step's budget of checks has run out.
+    void checkInterruption() {
+        if (budget_ != 0 && --checksLeft_ == 0) throw StepAbandoned{Interrupted};
+        if (Interruption::take()) throw StepAbandoned{Interrupted};
+    }
+    // A budget of checks after which every step is interrupted; 0 for none. The fuzzers use it
+    // to end loops that never end.
+    void setStepBudget(unsigned long checks) { budget_ = checksLeft_ = checks; }
+    void startStep() { checksLeft_ = budget_; }
+
+  private:
+    Machine& machine_;
+    Charges charges_;
+    unsigned long budget_ = 0;
+    unsigned long checksLeft_ = 0;
+};
+
+} // namespace velk

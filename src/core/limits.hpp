@@ -1,0 +1,33 @@
+// The host's limits: how deep executions, data and literals nest, and the one exception that
+// abandons a step when a limit is met.
+#pragma once
+
+namespace velk {
+
+// Thrown only where a limit of the host abandons the rest of a step; caught once, by the main
+// loop, which reports the message and reads the next token. Everything the step had made and
+// not stored is freed on the way out, so the data stack and the dictionary stay whole.
+struct StepAbandoned {
+    const char* message;
+};
+
+// A level is one execution of a Vector or of a Definition in progress; a vector nested this
+// deep is still copied, compared, saved and freed.
+constexpr int ExecutionLimit = 10000;
+constexpr int LiteralLimit = 1000;
+
+constexpr const char* NestingTooDeep = "Nesting too deep";
+constexpr const char* OutOfMemory = "Out of memory";
+constexpr const char* Interrupted = "Interrupted";
+
+// A request from outside the running program to abandon the step that runs: Ctrl-C in the
+// terminal. It comes from a signal handler, which can only set a flag; the interpreter looks at
+// it where its runs begin and loop.
+class Interruption {
+  public:
+    static void request();
+    // Whether a request is pending; clears it.
+    static bool take();
+};
+
+} // namespace velk

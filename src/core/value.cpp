@@ -1,0 +1,360 @@
+// Value: copies, the shared contents and their copy on write, and the freeing of vectors.
+#include "core/value.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
+namespace velk {
+
+const std::array<std::string_view, 8> TypeNames = {"Number", "String",  "Primitive", "Vector",
+                                                   "Word",   "WordRef", "Object",    "<undefined>"};
+
+namespace {
+
+constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
+
+constexpr uint32_t scalarBytes(TypeCode type) {
+    switch (type) {
+    case TypeCode::Number: return PalmtopBytes::Number;
+    case TypeCode::String: return PalmtopBytes::String;
+    case TypeCode::Primitive: return PalmtopBytes::Primitive;
+    case TypeCode::Vector: return PalmtopBytes::Vector;
+    case TypeCode::Word:
+    case TypeCode::WordRef: return PalmtopBytes::Word;
+    case TypeCode::Object: return PalmtopBytes::Object;
+    case TypeCode::Undefined: return PalmtopBytes::Undefined;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t Value::bytesOf(const Value& value, bool sharing) {
+    if (value.type_ == TypeCode::Vector && sharing) return value.payload_.body->bytes;
+    return Charges::rounded(scalarBytes(value.type_));
+}
+
+int Value::count() const {
+    return static_cast<int>(payload_.body->count);
+}
+
+Value Value::string(Charges& charges, std::string_view text) {
+    Value v(charges, TypeCode::String, PalmtopBytes::String);
+    v.payload_.text = new StringText;
+    v.payload_.text->text.assign(text);
+    return v;
+}
+
+void Value::dropContents() noexcept {
+    if (type_ == TypeCode::String) {
+        if (--payload_.text->refs == 0) delete payload_.text;
+    } else {
+        VectorBody::release(payload_.body);
+    }
+}
+
+Text& Value::mutableText() {
+    StringText*& shared = payload_.text;
+    if (shared->refs > 1) {
+        auto* own = new StringText;
+        own->text = shared->text;
+        --shared->refs;
+        shared = own;
+    }
+    return shared->text;
+}
+
+VectorBody& Value::mutableBody() {
+    VectorBody*& shared = payload_.body;
+    if (shared->refs > 1) {
+        // Only a roomy heap shares elements between values; on a block-by-block heap the only
+        // other holder is a run of the vector, and no run changes what it runs.
+        assert(shared->nodeCharges == nullptr);
+        VectorBody* own = VectorBody::duplicate(*shared, 0);
+        VectorBody::release(shared);
+        shared = own;
+    }
+    return *shared;
+}
+
+namespace {
+
+// A vector whose copy is being made, element by element.
+struct Copying {
+    const VectorBody* from;
+    uint32_t next;
+    VectorBuilder to;
+};
+
+// A copy of its own of every vector inside, charged element by element in the order in which
+// the elements are copied: a vector's own block, then each element and its node, an element
+// vector's elements before its node. The nesting is followed on a list, not on the host's stack.
+Value copyDeep(Charges& charges, const VectorBody& body) {
+    if (body.depth == 1) {
+        VectorBuilder copy(charges, body.count);
+        for (uint32_t i = 0; i < body.count; ++i)
+            copy.append(body.at(i).clone(charges));
+        return copy.finish();
+    }
+    std::vector<Copying> copying;
+    copying.push_back({&body, 0, VectorBuilder(charges, body.count)});
+    for (;;) {
+        Copying& top = copying.back();
+        if (top.next == top.from->count) {
+            Value done = top.to.finish();
+            copying.pop_back();
+            if (copying.empty()) return done;
+            copying.back().to.append(std::move(done));
+            ++copying.back().next;
+            continue;
+        }
+        const Value& element = top.from->at(top.next);
+        if (element.is(TypeCode::Vector) && element.body().depth > 1) {
+            const VectorBody& inner = element.body();
+            copying.push_back({&inner, 0, VectorBuilder(charges, inner.count)});
+            continue;
+        }
+        top.to.append(element.clone(charges));
+        ++top.next;
+    }
+}
+
+} // namespace
+
+Value Value::clone(Charges& charges) const {
+    switch (type_) {
+    case TypeCode::Number: return number(charges, payload_.real);
+    case TypeCode::String: {
+        Value copy(charges, TypeCode::String, PalmtopBytes::String);
+        copy.payload_.text = payload_.text;
+        ++payload_.text->refs;
+        return copy;
+    }
+    case TypeCode::Vector: {
+        VectorBody* body = payload_.body;
+        if (body->depth > static_cast<uint32_t>(ExecutionLimit))
+            throw StepAbandoned{NestingTooDeep};
+        if (!charges.sharesContents()) return copyDeep(charges, *body);
+        Value copy(charges, TypeCode::Vector, body->bytes);
+        copy.payload_.body = body;
+        ++body->refs;
+        return copy;
+    }
+    default: {
+        Value copy(charges, type_, scalarBytes(type_));
+        copy.payload_ = payload_;
+        return copy;
+    }
+    }
+}
+
+VectorBody* VectorBody::make(uint32_t capacity, Charges* nodeCharges) {
+    void* memory = ObjectPool::allocate(sizeof(VectorBody) + capacity * sizeof(Element));
+    auto* body = new (memory) VectorBody;
+    body->capacity = capacity;
+    body->nodeCharges = nodeCharges;
+    return body;
+}
+
+VectorBody* VectorBody::duplicate(const VectorBody& original, uint32_t extraCapacity) {
+    VectorBody* body = make(original.count + extraCapacity, nullptr);
+    body->bytes = original.bytes;
+    body->depth = original.depth;
+    Element* to = body->elements();
+    for (uint32_t i = 0; i < original.count; ++i) {
+        const Value& from = original.at(i);
+        Value& copy = (new (&to[i]) Element)->value;
+        copy.type_ = from.type_;
+        copy.payload_ = from.payload_;
+        if (from.is(TypeCode::String)) ++from.payload_.text->refs;
+        if (from.is(TypeCode::Vector)) ++from.payload_.body->refs;
+    }
+    body->count = original.count;
+    return body;
+}
+
+void VectorBody::release(VectorBody* body) noexcept {
+    if (--body->refs > 0) return;
+    // A vector freed inside another waits on this list, so that freeing a deeply nested vector
+    // never nests on the host's stack. Once all is freed the heap is the same in any order.
+    thread_local std::vector<VectorBody*> waiting;
+    thread_local bool freeing = false;
+    waiting.push_back(body);
+    if (freeing) return;
+    freeing = true;
+    while (!waiting.empty()) {
+        VectorBody* freed = waiting.back();
+        waiting.pop_back();
+        Element* elements = freed->elements();
+        for (uint32_t i = 0; i < freed->count; ++i) {
+            if (elements[i].node != Charges::NoBlock)
+                freed->nodeCharges->release(elements[i].node, NodeBytes);
+            elements[i].~Element();
+        }
+        size_t bytes = sizeof(VectorBody) + freed->capacity * sizeof(Element);
+        freed->~VectorBody();
+        ObjectPool::release(freed, bytes);
+    }
+    freeing = false;
+}
+
+VectorBuilder::VectorBuilder(Charges& charges, uint32_t capacity)
+    : charges_(charges), vector_(charges, TypeCode::Vector, PalmtopBytes::Vector) {
+    bool sharing = charges.sharesContents();
+    VectorBody* body = VectorBody::make(capacity, sharing ? nullptr : &charges);
+    body->bytes = sharing ? Charges::rounded(PalmtopBytes::Vector) : 0;
+    vector_.payload_.body = body;
+}
+
+void VectorBuilder::appendPending(Value element) {
+    VectorBody& b = body();
+    assert(b.count < b.capacity);
+    if (element.is(TypeCode::Vector)) b.depth = std::max(b.depth, element.body().depth + 1);
+    new (&b.elements()[b.count]) Element{std::move(element), Charges::NoBlock};
+    ++b.count;
+}
+
+void VectorBuilder::completePending() {
+    VectorBody& b = body();
+    Element& last = b.elements()[b.count - 1];
+    if (b.nodeCharges != nullptr) {
+        last.node = charges_.take(PalmtopBytes::VectorNode);
+        return;
+    }
+    // On a roomy heap the node and the element become part of what the vector costs.
+    charges_.take(PalmtopBytes::VectorNode);
+    b.bytes += NodeBytes;
+    if (last.value.charged()) {
+        b.bytes += last.value.chargedBytes();
+        last.value.charges_ = nullptr;
+    }
+}
+
+void VectorBuilder::append(Value element) {
+    appendPending(std::move(element));
+    completePending();
+}
+
+namespace {
+
+uint32_t nestingOf(const VectorBody& body) {
+    uint32_t depth = 1;
+    for (uint32_t i = 0; i < body.count; ++i)
+        if (body.at(i).is(TypeCode::Vector)) depth = std::max(depth, body.at(i).body().depth + 1);
+    return depth;
+}
+
+} // namespace
+
+void replaceElement(Value& vector, uint32_t index, Value element) {
+    VectorBody& body = vector.mutableBody();
+    Value& place = body.elements()[index].value;
+    bool deepest = place.is(TypeCode::Vector) && place.body().depth + 1 == body.depth;
+    if (body.nodeCharges == nullptr) {
+        if (element.charged()) {
+            body.bytes += element.chargedBytes();
+            element.charges_ = nullptr;
+        }
+        uint32_t old = Value::bytesOf(place, true);
+        body.bytes -= old;
+        vector.charges_->release(0, old);
+    }
+    place = std::move(element);
+    if (deepest) body.depth = nestingOf(body);
+    if (place.is(TypeCode::Vector)) body.depth = std::max(body.depth, place.body().depth + 1);
+}
+
+void openFront(Value& vector, uint32_t slots) {
+    VectorBody* old = vector.payload_.body;
+    VectorBody* body;
+    if (old->refs > 1) {
+        body = VectorBody::duplicate(*old, slots);
+    } else {
+        // The elements move over with their nodes.
+        body = VectorBody::make(old->count + slots, old->nodeCharges);
+        body->bytes = old->bytes;
+        body->depth = old->depth;
+        for (uint32_t i = 0; i < old->count; ++i)
+            new (&body->elements()[i]) Element(std::move(old->elements()[i]));
+        body->count = old->count;
+        old->count = 0;
+    }
+    VectorBody::release(old);
+    Element* elements = body->elements();
+    for (uint32_t i = body->count; i-- > 0;) {
+        new (&elements[i + slots]) Element(std::move(elements[i]));
+        elements[i].~Element();
+    }
+    for (uint32_t i = 0; i < slots; ++i)
+        new (&elements[i]) Element;
+    body->count += slots;
+    vector.payload_.body = body;
+}
+
+void placeElement(Value& vector, uint32_t index, Value element) {
+    VectorBody& body = *vector.payload_.body;
+    Element& place = body.elements()[index];
+    place.value = std::move(element);
+    if (place.value.is(TypeCode::Vector))
+        body.depth = std::max(body.depth, place.value.body().depth + 1);
+    Charges& charges = *vector.charges_;
+    if (body.nodeCharges != nullptr) {
+        place.node = charges.take(PalmtopBytes::VectorNode);
+        return;
+    }
+    charges.take(PalmtopBytes::VectorNode);
+    body.bytes += NodeBytes;
+    if (place.value.charged()) {
+        body.bytes += place.value.chargedBytes();
+        place.value.charges_ = nullptr;
+    }
+}
+
+void dropFirstElement(Value& vector) {
+    VectorBody& body = vector.mutableBody();
+    Element* elements = body.elements();
+    bool deepest = elements[0].value.is(TypeCode::Vector) &&
+                   elements[0].value.body().depth + 1 == body.depth;
+    if (body.nodeCharges != nullptr) {
+        body.nodeCharges->release(elements[0].node, PalmtopBytes::VectorNode);
+    } else {
+        uint32_t old = NodeBytes + Value::bytesOf(elements[0].value, true);
+        body.bytes -= old;
+        vector.charges_->release(0, old);
+    }
+    elements[0].~Element();
+    for (uint32_t i = 1; i < body.count; ++i) {
+        new (&elements[i - 1]) Element(std::move(elements[i]));
+        elements[i].~Element();
+    }
+    --body.count;
+    if (deepest) body.depth = nestingOf(body);
+}
+
+void adoptElements(Value& vector, std::vector<Element> elements) {
+    VectorBody* old = vector.payload_.body;
+    auto count = static_cast<uint32_t>(elements.size());
+    VectorBody* body = VectorBody::make(count, old->nodeCharges);
+    body->bytes = old->bytes;
+    for (uint32_t i = 0; i < count; ++i) {
+        Element& from = elements[count - 1 - i];
+        Element& to = *new (&body->elements()[i]) Element(std::move(from));
+        if (to.value.is(TypeCode::Vector))
+            body->depth = std::max(body->depth, to.value.body().depth + 1);
+        if (body->nodeCharges == nullptr) {
+            // On a roomy heap the vector takes over the charges of the nodes and the values.
+            body->bytes += NodeBytes;
+            if (to.value.charged()) {
+                body->bytes += to.value.chargedBytes();
+                to.value.charges_ = nullptr;
+            }
+            to.node = Charges::NoBlock;
+        }
+    }
+    body->count = count;
+    vector.payload_.body = body;
+    VectorBody::release(old);
+}
+
+} // namespace velk

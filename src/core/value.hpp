@@ -1,0 +1,259 @@
+// Value: the small tagged value that the interpreter passes and stores by value, with the shared
+// contents of Strings and Vectors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "core/charges.hpp"
+#include "core/object_pool.hpp"
+#include "core/short_string.hpp"
+#include "values/real.hpp"
+
+namespace velk {
+
+class Definition;
+
+enum class TypeCode : uint8_t {
+    Number = 0,
+    String = 1,
+    Primitive = 2,
+    Vector = 3,
+    Word = 4,
+    WordRef = 5,
+    Object = 6,
+    Undefined = 7,
+};
+
+extern const std::array<std::string_view, 8> TypeNames;
+inline std::string_view typeName(TypeCode code) {
+    return TypeNames[static_cast<size_t>(code)];
+}
+
+// The operator codes. Each is also the code of a character, from the blank to "4", and the number
+// of the operator primitive that applies it: 32 to 40 are binary, 41 to 52 unary.
+enum class Op : uint8_t {
+    Sum = 32,         // " "
+    Difference = 33,  // "!"
+    Product = 34,     // '"'
+    Quotient = 35,    // "#"
+    Equal = 36,       // "$"
+    Less = 37,        // "%"
+    LessOrEqual = 38, // "&"
+    Index = 39,       // "'"
+    Join = 40,        // "("
+    Value = 41,       // ")"
+    AsNumber = 42,    // "*"
+    AsText = 43,      // "+"
+    Character = 44,   // ","
+    Truncate = 45,    // "-"
+    Size = 46,        // "."
+    TypeName = 47,    // "/"
+    Sine = 48,        // "0"
+    ArcTangent = 49,  // "1"
+    Exponential = 50, // "2"
+    Logarithm = 51,   // "3"
+    Rest = 52,        // "4"
+};
+constexpr uint8_t FirstBinaryOp = 32;
+constexpr uint8_t FirstUnaryOp = 41;
+constexpr uint8_t LastOp = 52;
+
+// The text of a String, shared by its copies until one of them is changed.
+struct StringText : Pooled {
+    uint32_t refs = 1;
+    Text text;
+};
+
+struct VectorBody;
+struct Element;
+
+// A value: its type code and what it holds, a Real, a primitive's number, a definition, or the
+// shared text or elements, with the block that the palmtop's heap charges for it. Values are
+// moved, never copied implicitly: clone makes the copy that the language means, which takes its
+// own charges even where it shares the host's memory with the original. An element of a Vector
+// on a roomy heap is charged as part of its Vector and carries no charge of its own.
+class Value {
+  public:
+    // An Undefined that nothing has charged.
+    Value() noexcept : type_(TypeCode::Undefined) {}
+    ~Value() {
+        if (charges_ != nullptr) charges_->release(block_, chargedBytes());
+        if (type_ == TypeCode::String || type_ == TypeCode::Vector) dropContents();
+    }
+    Value(Value&& other) noexcept
+        : payload_(other.payload_), charges_(other.charges_), block_(other.block_),
+          type_(other.type_) {
+        other.charges_ = nullptr;
+        other.type_ = TypeCode::Undefined;
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            Value old(std::move(*this));
+            new (this) Value(std::move(other));
+        }
+        return *this;
+    }
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
+
+    static Value undefined(Charges& charges) {
+        return Value(charges, TypeCode::Undefined, PalmtopBytes::Undefined);
+    }
+    static Value object(Charges& charges) {
+        return Value(charges, TypeCode::Object, PalmtopBytes::Object);
+    }
+    static Value number(Charges& charges, Real real) {
+        Value v(charges, TypeCode::Number, PalmtopBytes::Number);
+        v.payload_.real = real;
+        return v;
+    }
+    static Value string(Charges& charges, std::string_view text);
+    static Value boolean(Charges& charges, bool truth) {
+        return string(charges, truth ? "true" : "false");
+    }
+    static Value primitive(Charges& charges, uint8_t number) {
+        Value v(charges, TypeCode::Primitive, PalmtopBytes::Primitive);
+        v.payload_.primitive = number;
+        return v;
+    }
+    static Value word(Charges& charges, Definition& definition) {
+        Value v(charges, TypeCode::Word, PalmtopBytes::Word);
+        v.payload_.definition = &definition;
+        return v;
+    }
+    static Value wordRef(Charges& charges, Definition& definition) {
+        Value v(charges, TypeCode::WordRef, PalmtopBytes::Word);
+        v.payload_.definition = &definition;
+        return v;
+    }
+
+    TypeCode type() const { return type_; }
+    bool is(TypeCode type) const { return type_ == type; }
+    Real real() const { return payload_.real; }
+    std::string_view text() const { return payload_.text->text.view(); }
+    uint8_t primitiveNumber() const { return payload_.primitive; }
+    Definition& definition() const { return *payload_.definition; }
+    const VectorBody& body() const { return *payload_.body; }
+    int count() const;
+
+    // The copy that the language means: a new value of the same type with equal content, a
+    // Vector's elements copied with it. A Vector nested deeper than the nesting limit is not
+    // copied: the step is abandoned.
+    Value clone(Charges& charges) const;
+
+    // The same contents held without a charge, by a run of this vector: the run goes on with
+    // what it began even when the vector itself goes meanwhile.
+    Value heldForRun() const;
+
+    // The String's text, or the Vector's elements, of this value alone, copied first when other
+    // values share them.
+    Text& mutableText();
+    VectorBody& mutableBody();
+
+    // The bytes that the value costs the heap: on a roomy heap a Vector costs its elements too.
+    static uint32_t bytesOf(const Value& value, bool sharing);
+    uint32_t chargedBytes() const { return bytesOf(*this, charges_->sharesContents()); }
+    bool charged() const { return charges_ != nullptr; }
+
+  private:
+    friend class VectorBuilder;
+    friend struct VectorBody;
+    friend void replaceElement(Value& vector, uint32_t index, Value element);
+    friend void placeElement(Value& vector, uint32_t index, Value element);
+    friend void dropFirstElement(Value& vector);
+    friend void openFront(Value& vector, uint32_t slots);
+    friend void adoptElements(Value& vector, std::vector<Element> elements);
+
+    Value(Charges& charges, TypeCode type, uint32_t bytes)
+        : charges_(&charges), block_(charges.take(bytes)), type_(type) {}
+    void dropContents() noexcept;
+
+    union Payload {
+        Real real;
+        uint8_t primitive;
+        Definition* definition;
+        StringText* text;
+        VectorBody* body;
+        Payload() : body(nullptr) {}
+    } payload_;
+    // Where the value's block is charged; none when nothing is charged for it.
+    Charges* charges_ = nullptr;
+    uint32_t block_ = 0;
+    TypeCode type_;
+};
+
+// One element of a Vector or of the data stack, with the block of the list node that holds it
+// on the palmtop.
+struct Element {
+    Value value;
+    uint32_t node = Charges::NoBlock;
+};
+
+// The elements of a Vector, shared by the copies of a Vector on a roomy heap. Element 1 comes
+// first. Once shared, the elements never change: PutAt changes a copy of its own.
+struct VectorBody {
+    uint32_t refs = 1;
+    uint32_t count = 0; // the elements made so far
+    uint32_t capacity = 0;
+    // On a block-by-block heap, where the nodes of the elements are charged; none on a roomy
+    // heap, where the Vector that holds the elements is charged for them.
+    Charges* nodeCharges = nullptr;
+    // On a roomy heap, what a copy of the Vector costs: its own block, each node and element.
+    uint32_t bytes = 0;
+    // How deep the vectors nest: 1 for a vector of no vectors.
+    uint32_t depth = 1;
+
+    Element* elements() { return reinterpret_cast<Element*>(this + 1); }
+    const Element* elements() const { return reinterpret_cast<const Element*>(this + 1); }
+    const Value& at(uint32_t index) const { return elements()[index].value; }
+
+    static VectorBody* make(uint32_t capacity, Charges* nodeCharges);
+    static void release(VectorBody* body) noexcept;
+    // A body of one's own with the same elements, each a shared copy that costs nothing more.
+    static VectorBody* duplicate(const VectorBody& original, uint32_t extraCapacity);
+};
+static_assert(sizeof(VectorBody) % alignof(Element) == 0);
+
+inline Value Value::heldForRun() const {
+    Value held;
+    held.type_ = TypeCode::Vector;
+    held.payload_ = payload_;
+    ++payload_.body->refs;
+    return held;
+}
+
+// Makes a new Vector value element by element, charging as the palmtop charges a vector that is
+// built: its own block first, then each element and the node that holds it.
+class VectorBuilder {
+  public:
+    VectorBuilder(Charges& charges, uint32_t capacity);
+    // Adds an element after the others; the element is already made and charged.
+    void append(Value element);
+    // The element appended last, whose node is taken only once it is complete.
+    void appendPending(Value element);
+    void completePending();
+    VectorBody& body() { return *vector_.payload_.body; }
+    Value finish() { return std::move(vector_); }
+
+  private:
+    Charges& charges_;
+    Value vector_;
+};
+
+// Puts element into place index of vector, whose elements are its own, and lets the old
+// element go afterwards, charging as the replacement in place of a list node's value does.
+void replaceElement(Value& vector, uint32_t index, Value element);
+// Makes room for slots elements in front of the vector's own, to be put in with placeElement.
+void openFront(Value& vector, uint32_t slots);
+// Puts a new element into an empty place, then takes its node, as a push in front does.
+void placeElement(Value& vector, uint32_t index, Value element);
+// Lets element 1 go with its node.
+void dropFirstElement(Value& vector);
+// Takes over a list's elements, the last of them as element 1, with the nodes that hold them.
+void adoptElements(Value& vector, std::vector<Element> elements);
+
+} // namespace velk

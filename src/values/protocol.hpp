@@ -1,0 +1,36 @@
+// The value protocol: what every value answers, by its type code.
+#pragma once
+
+#include <string_view>
+
+#include "core/context.hpp"
+#include "core/value.hpp"
+#include "machine/machine.hpp"
+
+namespace velk {
+
+// The plain text: a String's characters, a Number's number text, a Word's name, a Primitive in
+// braces, a Vector's one-line form.
+Text text(const Value& value);
+// The text for the screen and for source files: a String in double quotes, a WordRef in
+// apostrophes, everything else its text.
+Text displayText(const Value& value);
+// The numeric value that arithmetic, coordinates and indices use.
+Real realValue(const Value& value);
+// A non-zero Number and the String "true" are true; every other value is false.
+bool isTrue(const Value& value);
+// What the value stands for: a copy of it, or for a Word or WordRef a copy of its word's value.
+Value valueOf(Context& context, const Value& value);
+// Reports "Invalid operator" and yields an Undefined.
+Value invalidOperator(Context& context);
+
+// The operators, 32 to 40 binary and 41 to 52 unary. They always yield a new value: the operator
+// primitives let the operands go right after.
+Value binary(Context& context, Op op, const Value& left, const Value& right);
+Value unary(Context& context, Op op, const Value& operand);
+
+// The source form at the file's current position: the display text and one blank, a Vector
+// over several lines.
+void writeSource(OutputFile& file, const Value& value);
+
+} // namespace velk
