@@ -10,20 +10,22 @@
 #include "dictionary/dictionary.hpp"
 #include "machine/emulated_portfolio.hpp"
 #include "machine/heap_model.hpp"
-#include "primitives/primitive_table.hpp"
 #include "reader/reader.hpp"
-#include "values/number.hpp"
-#include "values/string.hpp"
-#include "values/vector.hpp"
+#include "values/protocol.hpp"
 
 namespace {
 
 using namespace velk;
 
-// Keys never come; boxes are not shown.
+// Keys come from a script; boxes are not shown.
 class QuietFrontEnd : public FrontEnd {
 public:
-    std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override { return std::nullopt; }
+    std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override {
+        if (next >= keys.size()) return std::nullopt;
+        return static_cast<uint8_t>(keys[next++]);
+    }
+    std::string keys;
+    size_t next = 0;
     void messageBoxShown(const Box&) override {}
     void screenChanged(const ScreenModel&, const Box*) override {}
 };
@@ -36,6 +38,12 @@ public:
         interpreter_->StartUp();
     }
     Interpreter& interpreter() { return *interpreter_; }
+    // Runs the steps of the keys until they are used up.
+    void type(const std::string& keys) {
+        frontEnd_.keys = keys;
+        frontEnd_.next = 0;
+        interpreter_->runSteps();
+    }
 
 private:
     static MachineSettings settings(uint32_t heap) {
@@ -49,44 +57,65 @@ private:
 };
 
 void PushAndDrop(benchmark::State& state) {
-    Bench bench;
+    Bench bench(static_cast<uint32_t>(state.range(0)));
     DataStack& stack = bench.interpreter().dataStack();
+    Charges& charges = bench.interpreter().charges();
     for (auto _ : state) {
-        stack.push(makeNumber(Real(42)));
+        stack.push(Value::number(charges, Real(42)));
         stack.drop();
     }
 }
-BENCHMARK(PushAndDrop);
+BENCHMARK(PushAndDrop)->Arg(65536)->Arg(64 << 20);
 
 void CloneOfADeepVector(benchmark::State& state) {
-    Bench bench;
-    auto vector = std::make_unique<Vector>();
+    Bench bench(static_cast<uint32_t>(state.range(1)));
+    Charges& charges = bench.interpreter().charges();
+    Value vector = VectorBuilder(charges, 0).finish();
     for (int level = 0; level < state.range(0); ++level) {
-        auto outer = std::make_unique<Vector>();
-        outer->push(makeNumber(Real(level)));
-        outer->push(std::move(vector));
-        vector = std::move(outer);
+        VectorBuilder outer(charges, 2);
+        outer.append(Value::number(charges, Real(level)));
+        outer.append(std::move(vector));
+        vector = outer.finish();
     }
-    for (auto _ : state) benchmark::DoNotOptimize(vector->clone());
+    for (auto _ : state) benchmark::DoNotOptimize(vector.clone(charges));
 }
-BENCHMARK(CloneOfADeepVector)->Arg(10)->Arg(100);
+BENCHMARK(CloneOfADeepVector)->Args({10, 65536})->Args({100, 65536})->Args({100, 64 << 20});
 
 void BinaryOnNumbers(benchmark::State& state) {
     Bench bench;
-    Number left(Real(1234)), right(Real(5678));
-    for (auto _ : state) benchmark::DoNotOptimize(left.binary(Op::Sum, right));
+    Context& context = bench.interpreter().context();
+    Value left = Value::number(context.charges(), Real(1234));
+    Value right = Value::number(context.charges(), Real(5678));
+    for (auto _ : state) benchmark::DoNotOptimize(binary(context, Op::Sum, left, right));
 }
 BENCHMARK(BinaryOnNumbers);
 
 void BinaryOnStrings(benchmark::State& state) {
     Bench bench;
-    String left("hello, "), right("world");
+    Context& context = bench.interpreter().context();
+    Value left = Value::string(context.charges(), "hello, ");
+    Value right = Value::string(context.charges(), "world");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(left.binary(Op::Sum, right));
-        benchmark::DoNotOptimize(left.binary(Op::Index, right));
+        benchmark::DoNotOptimize(binary(context, Op::Sum, left, right));
+        benchmark::DoNotOptimize(binary(context, Op::Index, left, right));
     }
 }
 BENCHMARK(BinaryOnStrings);
+
+// Whole steps of a program: a recursive Fibonacci through ifelse, typed as keys.
+void FibonacciSteps(benchmark::State& state) {
+    Bench bench(static_cast<uint32_t>(state.range(0)));
+    bench.type("{21} \"display\" -> 0 display {32} \"+\" -> {33} \"-\" -> {37} \"<\" -> "
+               "{11} \"dup\" -> {4} \"swap\" -> {7} \"ifelse\" -> {3} \"drop\" -> "
+               "0 \"fib\" -> [ dup 2 < [ ] [ dup 1 - fib swap 2 - fib + ] ifelse ] 'fib' -> ");
+    uint64_t calls = 0;
+    for (auto _ : state) {
+        bench.type("20 fib drop ");
+        calls += 21891; // the calls of fib 20
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(calls));
+}
+BENCHMARK(FibonacciSteps)->Arg(65536)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 // Reading the tokens of a long source file (numbers, strings, names), loaded from a scratch file.
 void ReadTokenOnALongSource(benchmark::State& state) {
@@ -104,7 +133,7 @@ void ReadTokenOnALongSource(benchmark::State& state) {
         reader.startLoading(name);
         while (reader.loading) {
             reader.readToken();
-            reader.tokenValue.reset();
+            reader.tokenValue = Value();
             ++tokens;
         }
     }
@@ -117,7 +146,7 @@ void LookupInTenThousandNames(benchmark::State& state) {
     Bench bench;
     Dictionary& dictionary = bench.interpreter().dictionary();
     for (int i = 0; i < 10000; ++i) {
-        auto definition = std::make_unique<Definition>();
+        auto definition = std::make_unique<Definition>(bench.interpreter().charges());
         definition->setName("w" + std::to_string(i));
         dictionary.define(std::move(definition));
     }

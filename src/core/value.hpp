@@ -11,7 +11,7 @@
 #include "core/charges.hpp"
 #include "core/object_pool.hpp"
 #include "core/short_string.hpp"
-#include "values/real.hpp"
+#include "core/real.hpp"
 
 namespace velk {
 

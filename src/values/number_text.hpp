@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "values/real.hpp"
+#include "core/real.hpp"
 
 namespace velk {
 

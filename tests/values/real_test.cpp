@@ -1,5 +1,5 @@
 // Tests of Real: its range, the rounding of exact results, arithmetic and conversion to integers.
-#include "values/real.hpp"
+#include "core/real.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Real: rounding of exact results to the 40-bit format, truncation and the functions.
-#include "values/real.hpp"
+#include "core/real.hpp"
 
 #include <cmath>
 #include <cstdint>
