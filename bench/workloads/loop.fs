@@ -1,1 +1,0 @@
-: count-up 0 begin 1+ dup 40000000 = until ; count-up . bye
