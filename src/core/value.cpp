@@ -174,8 +174,29 @@ VectorBody* VectorBody::duplicate(const VectorBody& original, uint32_t extraCapa
     return body;
 }
 
+namespace {
+
+void destroyBody(VectorBody* body) noexcept {
+    Element* elements = body->elements();
+    for (uint32_t i = 0; i < body->count; ++i) {
+        if (elements[i].node != Charges::NoBlock)
+            body->nodeCharges->release(elements[i].node, NodeBytes);
+        elements[i].~Element();
+    }
+    size_t bytes = sizeof(VectorBody) + body->capacity * sizeof(Element);
+    body->~VectorBody();
+    ObjectPool::release(body, bytes);
+}
+
+} // namespace
+
 void VectorBody::release(VectorBody* body) noexcept {
     if (--body->refs > 0) return;
+    // Elements that are no vectors free nothing else.
+    if (body->depth == 1) {
+        destroyBody(body);
+        return;
+    }
     // A vector freed inside another waits on this list, so that freeing a deeply nested vector
     // never nests on the host's stack. Once all is freed the heap is the same in any order.
     thread_local std::vector<VectorBody*> waiting;
@@ -186,15 +207,7 @@ void VectorBody::release(VectorBody* body) noexcept {
     while (!waiting.empty()) {
         VectorBody* freed = waiting.back();
         waiting.pop_back();
-        Element* elements = freed->elements();
-        for (uint32_t i = 0; i < freed->count; ++i) {
-            if (elements[i].node != Charges::NoBlock)
-                freed->nodeCharges->release(elements[i].node, NodeBytes);
-            elements[i].~Element();
-        }
-        size_t bytes = sizeof(VectorBody) + freed->capacity * sizeof(Element);
-        freed->~VectorBody();
-        ObjectPool::release(freed, bytes);
+        destroyBody(freed);
     }
     freeing = false;
 }

@@ -55,5 +55,39 @@ TEST(DeepData, PrintingBeyondTheNestingLimitAbandonsTheStep) {
     EXPECT_EQ(output.contents().substr(output.contents().size() - 2), "5 ");
 }
 
+// The nesting limit holds for data as for runs: a vector nested as deep as the limit is copied
+// and compared; one level more is too deep. Both heaps: a roomy one shares what it copies.
+TEST(DeepData, TheLimitHoldsForCopiesAndComparisons) {
+    for (uint32_t heap : {640u << 10, 64u << 20}) {
+        SCOPED_TRACE(heap);
+        TestMachine atTheLimit({.heap = heap});
+        atTheLimit.type(nestedVector(10000) + "dup\r");
+        EXPECT_TRUE(atTheLimit.messages().empty());
+        EXPECT_EQ(atTheLimit.depth(), 2);
+        TestMachine beyond({.heap = heap});
+        beyond.type(nestedVector(10001) + "dup\r");
+        EXPECT_EQ(beyond.messages(), std::vector<std::string>{"Error: Nesting too deep"});
+        EXPECT_EQ(beyond.depth(), 1);
+    }
+    // Each level of a comparison compares copies of the level below, so a comparison of vectors
+    // nested n deep takes a heap that grows as n squared: a thousand levels fit here.
+    TestMachine m({.heap = 64u << 20});
+    m.type(nestedVector(1000) + "{36} \"=\" -> dup dup = 7\r");
+    EXPECT_TRUE(m.messages().empty());
+    EXPECT_EQ(m.depth(), 3);
+}
+
+// Two interpreters in one process keep their heaps, stacks and dictionaries apart.
+TEST(TwoInterpreters, RunSideBySide) {
+    TestMachine a, b({.heap = 64u << 20});
+    a.type("{32} \"+\" -> 3 4 +\r");
+    b.type("{33} \"+\" -> 3 4 +\r");
+    a.type("10 +\r");
+    b.type("10 +\r");
+    EXPECT_EQ(a.stack(), "17");
+    EXPECT_EQ(b.stack(), "-11");
+    EXPECT_EQ(b.freeMemory(), b.largestFree()) << "a roomy heap shows the free total twice";
+}
+
 } // namespace
 } // namespace velk::testing
