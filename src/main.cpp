@@ -116,7 +116,7 @@ enum OptionCode { Headless = 256, Screen, Trace, Png, Strict, Heap, MachineName,
 
 // A whole decimal number from 2000 to 1 GiB, and nothing else.
 bool parseHeap(const char* text, uint32_t& bytes) {
-    constexpr unsigned long Least = 2000, Most = 1073741824;
+    constexpr unsigned long Least = velk::SmallestHeap, Most = velk::LargestHeap;
     if (*text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;

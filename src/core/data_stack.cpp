@@ -17,10 +17,4 @@ void DataStack::swap() {
     std::swap(elements_[last], elements_[last - 1]);
 }
 
-void DataStack::dropN(int n) {
-    ensure(n);
-    for (int i = 0; i < n; ++i)
-        drop();
-}
-
 } // namespace velk

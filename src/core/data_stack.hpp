@@ -46,12 +46,14 @@ class DataStack {
     }
     void drop() {
         ensure(1);
-        Element& last = elements_.back();
-        context_.charges().release(last.node, PalmtopBytes::VectorNode);
-        elements_.pop_back();
+        dropTop();
     }
     void swap();
-    void dropN(int n);
+    void dropN(int n) {
+        ensure(n);
+        for (int i = 0; i < n; ++i)
+            dropTop();
+    }
     void clear() { dropN(count()); }
     void reportEmpty() { context_.ReportError("Stack Underflow"); }
 
@@ -62,6 +64,11 @@ class DataStack {
 
   private:
     void padTo(int n);
+    void dropTop() {
+        Element& last = elements_.back();
+        context_.charges().release(last.node, PalmtopBytes::VectorNode);
+        elements_.pop_back();
+    }
 
     Context& context_;
     std::vector<Element> elements_;

@@ -29,7 +29,7 @@ Interpreter::Interpreter(Machine& machine, std::vector<std::string> arguments)
 
 Interpreter::~Interpreter() {
     // Made last, so given up first; the heap they were charged to is the machine's.
-    frames_.clear();
+    abandonFrames();
     ownReader_.reset();
     ownDictionary_.reset();
     ownStack_.reset();
@@ -163,18 +163,27 @@ void Interpreter::beginRun(Value vector, int levels, Value keep1, Value keep2) {
 void Interpreter::pushFrame(Frame::Kind kind, int levels, Value running, Value keep1,
                             Value keep2) {
     if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
-    frames_.push_back(Frame{kind, levels + pendingLevels_, 0, 0, std::move(running),
-                            {std::move(keep1), std::move(keep2)}});
+    uint8_t keeps = 0;
+    for (Value* keep : {&keep1, &keep2}) {
+        if (keep->charged()) {
+            kept_.push_back(std::move(*keep));
+            ++keeps;
+        }
+    }
+    frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), keeps);
     pendingLevels_ = 0;
 }
 
 void Interpreter::endFrame() {
-    depth_ -= frames_.back().levels;
+    Frame& frame = frames_.back();
+    depth_ -= frame.levels;
+    kept_.resize(kept_.size() - frame.kept);
     frames_.pop_back();
 }
 
 void Interpreter::abandonFrames() {
     frames_.clear();
+    kept_.clear();
     depth_ = 0;
     pendingLevels_ = 0;
 }

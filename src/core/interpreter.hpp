@@ -66,7 +66,11 @@ class Interpreter final : public Runtime, private Display {
   private:
     struct Frame {
         enum class Kind : uint8_t { Run, Repeat, Hold };
+        Frame(Kind k, int l, Value v, uint8_t keeps)
+            : kind(k), kept(keeps), levels(l), running(std::move(v)) {}
         Kind kind;
+        // How many values wait on the list of kept values until this frame ends.
+        uint8_t kept;
         // The levels of execution that end with this frame.
         int levels;
         // Run: the element to interpret next, and the count when the run began.
@@ -74,7 +78,6 @@ class Interpreter final : public Runtime, private Display {
         uint32_t end = 0;
         // Run: the vector; Repeat: the loop's body; Hold: the value whose execution it waits for.
         Value running;
-        Value kept[2];
     };
 
     // What a value does when it is met as a token or as an element of a running vector.
@@ -99,6 +102,9 @@ class Interpreter final : public Runtime, private Display {
     std::unique_ptr<Dictionary> ownDictionary_;
     std::unique_ptr<Reader> ownReader_;
     std::vector<Frame> frames_;
+    // The values that frames keep until they end, besides the one they run: the other parts
+    // and the condition of an IfElse.
+    std::vector<Value> kept_;
     // The levels of execution in progress; those of definitions whose primitive runs, not yet
     // given to the first frame that the primitive begins.
     int depth_ = 0;

@@ -2,6 +2,9 @@
 // abandons a step when a limit is met.
 #pragma once
 
+#include <csignal>
+#include <cstdint>
+
 namespace velk {
 
 // Thrown only where a limit of the host abandons the rest of a step; caught once, by the main
@@ -16,6 +19,10 @@ struct StepAbandoned {
 constexpr int ExecutionLimit = 10000;
 constexpr int LiteralLimit = 1000;
 
+// The heaps that an interpreter may be given, in bytes.
+constexpr uint32_t SmallestHeap = 2000;
+constexpr uint32_t LargestHeap = 1073741824;
+
 constexpr const char* NestingTooDeep = "Nesting too deep";
 constexpr const char* OutOfMemory = "Out of memory";
 constexpr const char* Interrupted = "Interrupted";
@@ -25,9 +32,16 @@ constexpr const char* Interrupted = "Interrupted";
 // it where its runs begin and loop.
 class Interruption {
   public:
-    static void request();
+    static void request() { requested = 1; }
     // Whether a request is pending; clears it.
-    static bool take();
+    static bool take() {
+        if (!requested) return false;
+        requested = 0;
+        return true;
+    }
+
+  private:
+    static inline volatile std::sig_atomic_t requested = 0;
 };
 
 } // namespace velk

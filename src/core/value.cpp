@@ -14,25 +14,10 @@ namespace {
 
 constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 
-constexpr uint32_t scalarBytes(TypeCode type) {
-    switch (type) {
-    case TypeCode::Number: return PalmtopBytes::Number;
-    case TypeCode::String: return PalmtopBytes::String;
-    case TypeCode::Primitive: return PalmtopBytes::Primitive;
-    case TypeCode::Vector: return PalmtopBytes::Vector;
-    case TypeCode::Word:
-    case TypeCode::WordRef: return PalmtopBytes::Word;
-    case TypeCode::Object: return PalmtopBytes::Object;
-    case TypeCode::Undefined: return PalmtopBytes::Undefined;
-    }
-    return 0;
-}
-
 } // namespace
 
-uint32_t Value::bytesOf(const Value& value, bool sharing) {
-    if (value.type_ == TypeCode::Vector && sharing) return value.payload_.body->bytes;
-    return Charges::rounded(scalarBytes(value.type_));
+uint32_t Value::vectorBytes(const Value& vector) {
+    return vector.payload_.body->bytes;
 }
 
 int Value::count() const {
@@ -122,9 +107,8 @@ Value copyDeep(Charges& charges, const VectorBody& body) {
 
 } // namespace
 
-Value Value::clone(Charges& charges) const {
+Value Value::cloneContents(Charges& charges) const {
     switch (type_) {
-    case TypeCode::Number: return number(charges, payload_.real);
     case TypeCode::String: {
         Value copy(charges, TypeCode::String, PalmtopBytes::String);
         copy.payload_.text = payload_.text;
@@ -141,11 +125,7 @@ Value Value::clone(Charges& charges) const {
         ++body->refs;
         return copy;
     }
-    default: {
-        Value copy(charges, type_, scalarBytes(type_));
-        copy.payload_ = payload_;
-        return copy;
-    }
+    default: return clone(charges);
     }
 }
 

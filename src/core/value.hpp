@@ -143,7 +143,12 @@ class Value {
     // The copy that the language means: a new value of the same type with equal content, a
     // Vector's elements copied with it. A Vector nested deeper than the nesting limit is not
     // copied: the step is abandoned.
-    Value clone(Charges& charges) const;
+    Value clone(Charges& charges) const {
+        if (type_ == TypeCode::String || type_ == TypeCode::Vector) return cloneContents(charges);
+        Value copy(charges, type_, scalarBytes(type_));
+        copy.payload_ = payload_;
+        return copy;
+    }
 
     // The same contents held without a charge, by a run of this vector: the run goes on with
     // what it began even when the vector itself goes meanwhile.
@@ -155,7 +160,10 @@ class Value {
     VectorBody& mutableBody();
 
     // The bytes that the value costs the heap: on a roomy heap a Vector costs its elements too.
-    static uint32_t bytesOf(const Value& value, bool sharing);
+    static uint32_t bytesOf(const Value& value, bool sharing) {
+        if (value.type_ == TypeCode::Vector && sharing) return vectorBytes(value);
+        return Charges::rounded(scalarBytes(value.type_));
+    }
     uint32_t chargedBytes() const { return bytesOf(*this, charges_->sharesContents()); }
     bool charged() const { return charges_ != nullptr; }
 
@@ -171,6 +179,21 @@ class Value {
     Value(Charges& charges, TypeCode type, uint32_t bytes)
         : charges_(&charges), block_(charges.take(bytes)), type_(type) {}
     void dropContents() noexcept;
+    Value cloneContents(Charges& charges) const;
+    static uint32_t vectorBytes(const Value& vector);
+    static constexpr uint32_t scalarBytes(TypeCode type) {
+        switch (type) {
+        case TypeCode::Number: return PalmtopBytes::Number;
+        case TypeCode::String: return PalmtopBytes::String;
+        case TypeCode::Primitive: return PalmtopBytes::Primitive;
+        case TypeCode::Vector: return PalmtopBytes::Vector;
+        case TypeCode::Word:
+        case TypeCode::WordRef: return PalmtopBytes::Word;
+        case TypeCode::Object: return PalmtopBytes::Object;
+        case TypeCode::Undefined: return PalmtopBytes::Undefined;
+        }
+        return 0;
+    }
 
     union Payload {
         Real real;

@@ -80,7 +80,9 @@ bool takesOverFromTheLeft(const Value& left, const Value& right) {
     return right.is(TypeCode::Vector) && (left.is(TypeCode::Number) || left.is(TypeCode::String));
 }
 
-Value numberWithNumber(Context& context, Op op, Real x, Real y) {
+} // namespace
+
+Value binaryOfNumbers(Context& context, Op op, Real x, Real y) {
     Charges& charges = context.charges();
     switch (op) {
     case Op::Sum:
@@ -99,12 +101,10 @@ Value numberWithNumber(Context& context, Op op, Real x, Real y) {
     }
 }
 
-} // namespace
-
 Value binaryOfScalars(Context& context, Op op, const Value& left, const Value& right) {
     switch (left.type()) {
     case TypeCode::Number:
-        if (right.is(TypeCode::Number)) return numberWithNumber(context, op, left.real(), right.real());
+        if (right.is(TypeCode::Number)) return binaryOfNumbers(context, op, left.real(), right.real());
         if (right.is(TypeCode::String)) {
             // A number meets a text as a String of its own text, which lives for the operation.
             Charge temporary(context.charges(), PalmtopBytes::String);
@@ -122,7 +122,7 @@ Value binaryOfScalars(Context& context, Op op, const Value& left, const Value& r
     return Value::undefined(context.charges());
 }
 
-Value binary(Context& context, Op op, const Value& left, const Value& right) {
+Value binaryOfValues(Context& context, Op op, const Value& left, const Value& right) {
     if (takesOverFromTheLeft(left, right)) return vectorBinary(context, op, left, right);
     return binaryOfScalars(context, op, left, right);
 }

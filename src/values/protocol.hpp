@@ -26,7 +26,14 @@ Value invalidOperator(Context& context);
 
 // The operators, 32 to 40 binary and 41 to 52 unary. They always yield a new value: the operator
 // primitives let the operands go right after.
-Value binary(Context& context, Op op, const Value& left, const Value& right);
+Value binaryOfValues(Context& context, Op op, const Value& left, const Value& right);
+// Two Numbers, the operators' most common operands.
+Value binaryOfNumbers(Context& context, Op op, Real x, Real y);
+inline Value binary(Context& context, Op op, const Value& left, const Value& right) {
+    if (left.is(TypeCode::Number) && right.is(TypeCode::Number))
+        return binaryOfNumbers(context, op, left.real(), right.real());
+    return binaryOfValues(context, op, left, right);
+}
 Value unary(Context& context, Op op, const Value& operand);
 
 // The source form at the file's current position: the display text and one blank, a Vector
