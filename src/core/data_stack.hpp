@@ -27,11 +27,11 @@ class DataStack {
     // The value is made, and charged, before its node.
     void push(Value value) {
         uint32_t node = context_.charges().take(PalmtopBytes::VectorNode);
-        elements_.push_back(Element{std::move(value), node});
+        elements_.emplace_back(std::move(value), node);
     }
     // A value whose node was taken beforehand.
     void pushWithNode(Value value, uint32_t node) {
-        elements_.push_back(Element{std::move(value), node});
+        elements_.emplace_back(std::move(value), node);
     }
     Value& top() {
         ensure(1);

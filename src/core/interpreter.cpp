@@ -177,7 +177,8 @@ void Interpreter::pushFrame(Frame::Kind kind, int levels, Value running, Value k
 void Interpreter::endFrame() {
     Frame& frame = frames_.back();
     depth_ -= frame.levels;
-    kept_.resize(kept_.size() - frame.kept);
+    for (uint8_t i = 0; i < frame.kept; ++i)
+        kept_.pop_back();
     frames_.pop_back();
 }
 
@@ -218,7 +219,11 @@ void Interpreter::runFrames(size_t base) {
             }
             // The frame holds the vector, so the element stays while it is interpreted; the
             // frame itself may move as frames are added.
-            interpret(frame.running.body().at(frame.next++));
+            const Value& element = frame.running.body().at(frame.next++);
+            if (element.is(TypeCode::Word))
+                executeDefinition(element.definition());
+            else
+                data.push(element.clone(charges()));
             break;
         }
         case Frame::Kind::Repeat:

@@ -31,6 +31,17 @@ Value Value::string(Charges& charges, std::string_view text) {
     return v;
 }
 
+// The booleans are made often, by every comparison: their texts are made once on each thread and
+// shared by every String that holds them, as the texts of copies are.
+Value Value::boolean(Charges& charges, bool truth) {
+    // Held here as well, so their count never comes down to none.
+    thread_local StringText texts[2] = {{{}, 1, Text("false")}, {{}, 1, Text("true")}};
+    Value v(charges, TypeCode::String, PalmtopBytes::String);
+    v.payload_.text = &texts[truth];
+    ++v.payload_.text->refs;
+    return v;
+}
+
 void Value::dropContents() noexcept {
     if (type_ == TypeCode::String) {
         if (--payload_.text->refs == 0) delete payload_.text;

@@ -112,9 +112,7 @@ class Value {
         return v;
     }
     static Value string(Charges& charges, std::string_view text);
-    static Value boolean(Charges& charges, bool truth) {
-        return string(charges, truth ? "true" : "false");
-    }
+    static Value boolean(Charges& charges, bool truth);
     static Value primitive(Charges& charges, uint8_t number) {
         Value v(charges, TypeCode::Primitive, PalmtopBytes::Primitive);
         v.payload_.primitive = number;
@@ -181,18 +179,13 @@ class Value {
     void dropContents() noexcept;
     Value cloneContents(Charges& charges) const;
     static uint32_t vectorBytes(const Value& vector);
+    // A value's own block by its type code, before rounding.
     static constexpr uint32_t scalarBytes(TypeCode type) {
-        switch (type) {
-        case TypeCode::Number: return PalmtopBytes::Number;
-        case TypeCode::String: return PalmtopBytes::String;
-        case TypeCode::Primitive: return PalmtopBytes::Primitive;
-        case TypeCode::Vector: return PalmtopBytes::Vector;
-        case TypeCode::Word:
-        case TypeCode::WordRef: return PalmtopBytes::Word;
-        case TypeCode::Object: return PalmtopBytes::Object;
-        case TypeCode::Undefined: return PalmtopBytes::Undefined;
-        }
-        return 0;
+        constexpr uint32_t bytes[] = {PalmtopBytes::Number,    PalmtopBytes::String,
+                                      PalmtopBytes::Primitive, PalmtopBytes::Vector,
+                                      PalmtopBytes::Word,      PalmtopBytes::Word,
+                                      PalmtopBytes::Object,    PalmtopBytes::Undefined};
+        return bytes[static_cast<size_t>(type)];
     }
 
     union Payload {
@@ -212,6 +205,8 @@ class Value {
 // One element of a Vector or of the data stack, with the block of the list node that holds it
 // on the palmtop.
 struct Element {
+    Element() = default;
+    Element(Value v, uint32_t n) : value(std::move(v)), node(n) {}
     Value value;
     uint32_t node = Charges::NoBlock;
 };
