@@ -23,14 +23,6 @@ HeapModel* HeapCharge::heap() {
     return activeHeap;
 }
 
-void HeapCharge::loopBegins() {
-    if (activeHeap != nullptr) activeHeap->loopBegins();
-}
-
-void HeapCharge::roundBegins() {
-    if (activeHeap != nullptr) activeHeap->checkpoint();
-}
-
 void HeapCharge::outOfMemory() {
     throw StepAbandoned{"Out of memory"};
 }

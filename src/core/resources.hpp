@@ -57,9 +57,6 @@ class HeapCharge {
     static void use(HeapModel* heap);
     static HeapModel* heap();
     uint32_t address() const { return address_; }
-    // A loop and each of its rounds, where the heap may find that it repeats itself.
-    static void loopBegins();
-    static void roundBegins();
 
   private:
     [[noreturn]] static void outOfMemory();

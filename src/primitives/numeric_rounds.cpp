@@ -19,6 +19,9 @@ namespace velk {
 
 namespace {
 
+// The most rounds that a cycle of a loop spans.
+constexpr unsigned long MaxCycleRounds = 32;
+
 bool isArithmeticOrComparison(uint8_t number) {
     return number >= static_cast<uint8_t>(Op::Sum) &&
            number <= static_cast<uint8_t>(Op::LessOrEqual);
@@ -795,7 +798,7 @@ void NumericRounds::runCounter(DataStack& stack, State& state, unsigned long che
     // sums stay among them, its rounds count in integers, and compare the doubles they make.
     constexpr double WholeRange = 0x1p38;
     constexpr double LargestWholeStep = 0x1p20;
-    static_assert(Batch * HeapModel::MaxCycleRounds * LargestWholeStep <= WholeRange,
+    static_assert(Batch * MaxCycleRounds * LargestWholeStep <= WholeRange,
                   "a batch of whole rounds stays below 2^39");
     const double added = step.number.toDouble();
     const double bound = step.bound.toDouble();
@@ -857,74 +860,10 @@ void NumericRounds::runCounter(DataStack& stack, State& state, unsigned long che
     }
 }
 
-void NumericRounds::runCycles(DataStack& stack) {
-    if (!runnable_) return;
-    HeapModel* heap = HeapCharge::heap();
-    if (heap == nullptr || !heap->replaying()) {
-        cycle_ = 0;
-        return;
-    }
-    if (!heap->atCycleStart()) return;
-    if (NestingLevel::depth() + LevelsOfARound > NestingLevel::ExecutionLimit) return;
-    State* current = &buffers_[0];
-    std::vector<uint32_t> blocks;
-    bool readable = readState(stack, *current, blocks);
-#ifdef VELK_VERIFY_HEAP
-    if (expecting_) {
-        expecting_ = false;
-        if (!readable || !same(*current, expected_)) {
-            std::fprintf(stderr, "numeric rounds: a cycle worked out differs from its rounds\n");
-            std::abort();
-        }
-    }
-#endif
-    bool steady = readable && cycle_ == heap->cycleNumber() && blocks == lastBlocks_;
-    cycle_ = readable ? heap->cycleNumber() : 0;
-    lastBlocks_.swap(blocks);
-    unsigned long rounds = heap->cycleRounds();
-    unsigned long checks = rounds * checksPerRound_;
-    unsigned long partChecks = 0;
-    // Only a body with parts learns them from the state of the last cycle start.
-    bool learns = !parts_.empty();
-    if (steady && learns) steady = learnPattern(previous_, *current, rounds, partChecks);
-    if (!steady) {
-        if (readable && learns) previous_ = *current;
-        return;
-    }
-    if (compileCycle(*current, rounds)) {
-        runCompiledCycles(stack, *current, checks);
-        return;
-    }
-    checks += partChecks;
-    if (learns) previous_ = *current;
-    State* next = &buffers_[1];
-    State* spare = &buffers_[2];
-    auto cycle = [&] {
-        next->count = current->count; // only the cells in use are copied
-        next->stack.copy(current->stack, current->count);
-        next->words = current->words;
-        next->elements = current->elements;
-        next->vectors = current->vectors;
-        next->texts = current->texts;
-        taken_.clear();
-        bool runs = true;
-        for (unsigned long round = 0; runs && round < rounds; ++round)
-            runs = runRound(*next, taken_);
-        // Other parts would make other objects than the heap's cycle holds.
-        if (!runs || taken_ != pattern_ || !fits(*current, *next)) return false;
-        compact(*next, *spare);
-        std::swap(current, spare);
-#ifdef VELK_VERIFY_HEAP
-        expecting_ = true;
-        expected_ = *current;
-        return false;
-#endif
-        return true;
-    };
-    if (runInBatches(checks, cycle)) {
-        writeState(stack, *current);
-        if (learns) previous_ = *current;
-    }
+// The heap no longer follows the cycles of a loop's rounds, so no cycle is known to repeat and
+// every round runs for real.
+void NumericRounds::runCycles(DataStack&) {
+    cycle_ = 0;
 }
 
 bool NumericRounds::learnPattern(const State& before, const State& after, unsigned long rounds,

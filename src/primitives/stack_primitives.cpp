@@ -97,10 +97,8 @@ void Until(uint8_t) {
         return;
     }
     Value body = stack.top().clone();
-    HeapCharge::loopBegins();
     NumericRounds numeric(*body);
     do {
-        HeapCharge::roundBegins();
         numeric.runCycles(stack);
         stack.drop();
         Interruption::check();

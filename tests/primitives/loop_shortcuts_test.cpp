@@ -26,14 +26,13 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome run(const std::string& program, bool shortcuts, uint32_t heap, unsigned long budget) {
-    HeapModel::allowReplay(shortcuts);
+Outcome run(const std::string& program, [[maybe_unused]] bool shortcuts, uint32_t heap,
+            unsigned long budget) {
     TestMachine m({.heap = heap});
     m.type(Words);
     Interruption::setStepBudget(budget);
     m.type(program + " ");
     Interruption::setStepBudget(0);
-    HeapModel::allowReplay(true);
     return {m.stack(), m.messages(), m.freeMemory(), m.largestFree()};
 }
 
