@@ -1,140 +1,173 @@
-// FirstFitHeap: the palmtop's heap, kept as a model so that the memory line shows its figures.
+// FirstFitHeap: the palmtop's heap block by block, as its run time hands out blocks.
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <optional>
+#include <vector>
 
 namespace velk {
 
-// Blocks are handed out as the palmtop's run time hands them out: sizes rounded up to 8 bytes,
-// the first free block from the lowest address that is large enough, else the space above the
-// highest block in use. Freed blocks join their free neighbours, and free space at the top joins
-// the unused top. Only the figures matter; no memory is behind the addresses.
+// Blocks are whole granules of 8 bytes; a request takes the first free block from the lowest
+// address that is large enough, else the space above the highest block in use. Freed blocks join
+// their free neighbours, and free space at the top joins the unused top. Only addresses and
+// figures matter; no memory is behind the addresses.
 //
-// The unused top is one number, where it begins: most blocks are taken from it and given back
-// to it, which costs nothing more. The free blocks below it are runs of set bits, one bit per
-// 8-byte granule, in 64-bit words; the first block large enough is the leftmost run that long.
-// A small heap (the palmtop's has 14 words) is searched word by word. A large one has a tree
-// above its words that knows for every range its longest free run and the free runs at its two
-// ends: the tree finds the leftmost run in one descent, so every request costs the height of the
-// tree, however fragmented the heap, up to a gigabyte. Most requests are met by the lowest
-// holes, where the last blocks were freed: a few words there are looked at first, and the tree
-// takes in the words changed since it was last asked only when it is asked again.
+// That is first fit over the granules themselves, with the unused top no more than the free run
+// that reaches the end: each granule is a bit, set while it is free, so that a block freed joins
+// its neighbours without being told and a request makes no difference between a hole and the
+// top. A second bitmap marks the words of the first that have a free granule, so that a search
+// passes over the words in use 64 at a time; a heap of 640 KiB has 1280 words and 20 of the
+// second kind. For each small size of block a word is kept below which no run of free granules
+// that long begins, so that a request starts where the last one of its size was met, past the
+// holes too small for it.
 class FirstFitHeap {
   public:
-    static constexpr uint32_t PalmtopSize = 7008;
     static constexpr uint32_t Granule = 8;
-    // Granules per word of the bitmap.
-    static constexpr uint32_t WordBits = 64;
-    // A heap of more than this many words of granules is searched through the tree.
-    static constexpr size_t SmallHeapWords = 512;
-
-    explicit FirstFitHeap(uint32_t size = PalmtopSize, size_t smallHeapWords = SmallHeapWords);
-    FirstFitHeap(const FirstFitHeap&) = delete;
-    FirstFitHeap& operator=(const FirstFitHeap&) = delete;
-
-    // The granules of a block for a request of `bytes` (a request of none still takes one).
-    static constexpr uint32_t granules(uint32_t bytes) {
-        return rounded(bytes == 0 ? 1 : bytes) / Granule;
-    }
-    static constexpr uint32_t rounded(uint32_t bytes) {
-        return (bytes + Granule - 1) / Granule * Granule;
-    }
-
-    // What take gives when no space is large enough.
     static constexpr uint32_t NoSpace = UINT32_MAX;
+    static constexpr uint32_t WordBits = 64;
+    // The sizes of block, in granules, that keep a word to start from: every block that the
+    // interpreter makes is one of them. Larger blocks are looked for from the lowest free word.
+    static constexpr uint32_t KeptSizes = 8;
 
-    // The address of a new block of at least `bytes`, or NoSpace. (A plain number: an optional
-    // that crosses a call is put together in memory and read back, which stalls the hot path.)
-    uint32_t take(uint32_t bytes);
-    std::optional<uint32_t> allocate(uint32_t bytes) {
-        uint32_t address = take(bytes);
-        return address == NoSpace ? std::nullopt : std::optional<uint32_t>(address);
+    explicit FirstFitHeap(uint32_t size);
+
+    // The address of a new block of `count` granules (at least one), or NoSpace.
+    uint32_t take(uint32_t count) {
+        uint32_t first = count <= KeptSizes ? takeShort(count) : takeLong(count);
+        if (first == NoSpace) return NoSpace;
+        reach_ = reach_ > first + count ? reach_ : first + count;
+        return first * Granule;
     }
-    // Frees the block at `address` that allocate gave for `bytes`.
-    void release(uint32_t address, uint32_t bytes);
+    // Frees the block of `count` granules that take gave at `address`.
+    void release(uint32_t address, uint32_t count) { markFree(address / Granule, count); }
 
-    uint32_t totalFree() const { return (holeGranules_ + granules_ - top_) * Granule + partial_; }
+    uint32_t totalFree() const { return free_ * Granule + partial_; }
     uint32_t largestFree() const;
-    uint32_t size() const { return size_; }
 
   private:
-    // Free runs of a range of granules, counted in granules. A range with no free granule is all
-    // zeros, as a fresh heap is everywhere; the length of a range follows from its place.
-    struct Runs {
-        uint32_t head = 0; // free run at the range's low end
-        uint32_t tail = 0; // free run at its high end
-        uint32_t longest = 0;
-        friend bool operator==(const Runs&, const Runs&) = default;
-    };
-    // Memory that starts as zeros and is taken from the host only where it is written, so that
-    // a large heap costs the host only the part that its blocks have reached.
-    template <typename T> class Zeroed {
-      public:
-        explicit Zeroed(size_t count)
-            : items_(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)))),
-              count_(count) {
-            if (!items_) throw std::bad_alloc();
+    // Word indices fit 16 bits, so that lowering the words of all sizes is one vector minimum.
+    using Word = int16_t;
+    static constexpr size_t NoWord = SIZE_MAX;
+    static constexpr uint64_t AllBits = ~uint64_t{0};
+
+    static uint64_t bitsFrom(uint32_t low) { return AllBits << low; } // low < WordBits
+    // Bits low to low + count - 1 of a word, which they must fit.
+    static uint64_t bitsOf(uint32_t low, uint32_t count) {
+        return bitsFrom(low) & (AllBits >> (WordBits - low - count));
+    }
+    // The first word from `word` on that has a free granule, or NoWord.
+    size_t nextFreeWord(size_t word) const {
+        size_t group = word / WordBits;
+        if (group >= groups_) return NoWord;
+        uint64_t marks = summary_[group] & bitsFrom(word % WordBits);
+        while (marks == 0) {
+            if (++group == groups_) return NoWord;
+            marks = summary_[group];
         }
-        ~Zeroed() { std::free(items_); }
-        Zeroed(const Zeroed&) = delete;
-        Zeroed& operator=(const Zeroed&) = delete;
-        T& operator[](size_t i) { return items_[i]; }
-        const T& operator[](size_t i) const { return items_[i]; }
-        size_t size() const { return count_; }
-
-      private:
-        T* items_;
-        size_t count_;
-    };
-    static Runs join(const Runs& low, uint32_t lowLength, const Runs& high, uint32_t highLength) {
-        Runs joined;
-        joined.head = low.head == lowLength ? lowLength + high.head : low.head;
-        joined.tail = high.tail == highLength ? highLength + low.tail : high.tail;
-        uint32_t across = low.tail + high.head;
-        joined.longest = low.longest > high.longest ? low.longest : high.longest;
-        if (across > joined.longest) joined.longest = across;
-        return joined;
+        return group * WordBits + static_cast<size_t>(std::countr_zero(marks));
     }
-    // The granules under a node at a depth of the tree (the root's is 0). The granules past the
-    // last one are never free, so every node of a depth covers as many, and the runs of a range
-    // never reach beyond the heap.
-    uint32_t nodeLength(unsigned depth) const { return uint32_t{WordBits} << (leafDepth_ - depth); }
-    Runs wordRuns(size_t word) const;
-    void mark(uint32_t first, uint32_t count, bool free);
-    // Notes that a word's bits have changed, for the tree to take in when it is next asked.
-    void update(size_t word);
-    void bringTreeUpToDate() const;
-    uint32_t firstHole(uint32_t count) const; // a granule, or NoSpace
-    uint32_t leftmostRunInTree(uint32_t count) const;
-    uint32_t firstRunBySearch(uint32_t count) const;
-    uint32_t firstRunNearLowestHole(uint32_t count) const;
-    uint32_t firstRunInWord(size_t word, uint32_t count) const;
-    uint32_t longestHole() const;
-    bool isFree(uint32_t granule) const {
-        return (words_[granule / WordBits] >> (granule % WordBits)) & 1;
+    // The granules of a word that begin a run of `count` (at most KeptSizes) free granules
+    // within it. A granule begins a run of 2 when it and the next are free, one of 4 when it and
+    // the one 2 further on begin runs of 2; and it begins a run of count when it and the one
+    // count - 4 further on begin runs of 4 (count - 2 and 2 for fewer). The sizes the
+    // interpreter asks for most are worked out with the fewest steps.
+    static uint64_t runStarts(uint64_t bits, uint32_t count) {
+        if (count == 1) return bits;
+        uint64_t pairs = bits & (bits >> 1);
+        if (count <= 4) {
+            if (count == 2) return pairs;
+            return pairs & (pairs >> (count - 2));
+        }
+        uint64_t quads = pairs & (pairs >> 2);
+        return quads & (quads >> (count - 4));
     }
+    // The first granule of a new block of `count` (at most KeptSizes) granules, or NoSpace. Most
+    // requests are met in the word where the last one of their size was. A block within one word
+    // is cut out of it by the lowest start alone, so that the next request or free of the word
+    // need not wait for the start's number. Only the run that reaches the top of a word may go on
+    // into the next (there is always a next word, of zeros at the end).
+    uint32_t takeShort(uint32_t count) {
+        Word& from = startWord_[count - 1];
+        auto word = static_cast<size_t>(from);
+        if (words_[word] == 0) word = nextFreeWord(word);
+        for (; word != NoWord; word = nextFreeWord(word + 1)) {
+            uint64_t bits = words_[word];
+            uint64_t starts = runStarts(bits, count);
+            auto base = static_cast<uint32_t>(word * WordBits);
+            uint32_t first;
+            if (starts != 0) {
+                uint64_t lowest = starts & (0 - starts);
+                // The bits shifted out are those of granules past the word's end.
+                uint64_t left = bits & ~((lowest << count) - lowest);
+                words_[word] = left;
+                if (left == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
+                free_ -= count;
+                first = base + static_cast<uint32_t>(std::countr_zero(starts));
+            } else {
+                auto tail = static_cast<uint32_t>(std::countl_one(bits));
+                if (tail == 0 ||
+                    tail + static_cast<uint32_t>(std::countr_one(words_[word + 1])) < count)
+                    continue;
+                first = base + WordBits - tail;
+                markUsed(first, count);
+            }
+            from = static_cast<Word>(word);
+            highestStart_ = highestStart_ > from ? highestStart_ : from;
+            return first;
+        }
+        from = noRun_;
+        highestStart_ = noRun_;
+        return NoSpace;
+    }
+    uint32_t takeLong(uint32_t count);
+    void markUsed(uint32_t first, uint32_t count) {
+        free_ -= count;
+        uint32_t offset = first % WordBits;
+        if (offset + count > WordBits) return markUsedAcross(first, count);
+        size_t word = first / WordBits;
+        words_[word] &= ~bitsOf(offset, count);
+        if (words_[word] == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
+    }
+    void markFree(uint32_t first, uint32_t count) {
+        free_ += count;
+        // A run of a kept size that was not free before holds a granule of this block, so it
+        // begins at most KeptSizes - 1 granules below it. Most blocks are freed above where
+        // the searches start.
+        auto lowest =
+            static_cast<Word>((first < KeptSizes ? 0 : first - (KeptSizes - 1)) / WordBits);
+        if (lowest < highestStart_) {
+            for (Word& from : startWord_)
+                from = from < lowest ? from : lowest;
+            highestStart_ = lowest;
+        }
+        uint32_t offset = first % WordBits;
+        if (offset + count > WordBits) return markFreeAcross(first, count);
+        size_t word = first / WordBits;
+        words_[word] |= bitsOf(offset, count);
+        summary_[word / WordBits] |= uint64_t{1} << (word % WordBits);
+    }
+    void markUsedAcross(uint32_t first, uint32_t count);
+    void markFreeAcross(uint32_t first, uint32_t count);
+    // Calls visit(first granule, granules) for each free run from the lowest up, until it
+    // returns true.
+    template <typename Visit> void eachFreeRun(Visit visit) const;
 
-    uint32_t size_;
     uint32_t granules_;
-    uint32_t partial_;            // bytes above the last whole granule, free but never large enough
-    uint32_t top_ = 0;            // first granule of the unused top
-    uint32_t holeGranules_ = 0;   // free granules below the top
-    Zeroed<uint64_t> words_;      // bit set: granule of a free block below the top
-    bool searched_;               // a small heap, searched without the tree
-    mutable size_t lowestHoleWord_ = 0; // no hole below this word
-    size_t leaves_ = 0;                 // leaf count of the tree, a power of two
-    unsigned leafDepth_ = 0;            // the depth of the leaves
-    // Node i has children 2i and 2i + 1; the leaves begin at leaves_. Brought up to date only
-    // when it is asked, as most requests are met near the lowest hole without it.
-    mutable Zeroed<Runs> tree_;
-    // The words changed since, each once in a row; taken in when the list is full.
-    static constexpr size_t PendingLimit = 64;
-    mutable std::array<uint32_t, PendingLimit> pendingWords_{};
-    mutable size_t pending_ = 0;
+    uint32_t partial_; // bytes above the last whole granule, free but never large enough
+    uint32_t free_;    // free granules
+    // No block in use reaches above this granule; the unused top begins at it or below.
+    mutable uint32_t reach_ = 0;
+    std::vector<uint64_t> words_;   // bit set: free granule
+    std::vector<uint64_t> summary_; // bit set: word of words_ with a free granule
+    size_t groups_;                 // words of summary_
+    // For blocks of 1 to KeptSizes granules: no run of free granules that long begins in a word
+    // below this one.
+    // Where no run of a size begins at all: the word past the granules, never free.
+    Word noRun_;
+    alignas(16) std::array<Word, KeptSizes> startWord_{};
+    Word highestStart_ = 0; // none of startWord_ is above it
 };
 
 } // namespace velk

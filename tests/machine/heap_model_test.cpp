@@ -1,5 +1,5 @@
-// The heap model: first fit, joining of free blocks, both figures, exhaustion, and the replay
-// of loops that repeat themselves.
+// The heap model: first fit, joining of free blocks, both figures, exhaustion, the roomy heap,
+// and agreement with plain first fit.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/heap_model.hpp"
+#include "machine/plain_first_fit.hpp"
 
 namespace velk {
 namespace {
@@ -16,7 +17,9 @@ TEST(HeapModel, SizesRoundUpToEightBytes) {
     EXPECT_EQ(heap.allocate(2), 0u);
     EXPECT_EQ(heap.allocate(43), 8u);
     EXPECT_EQ(heap.allocate(8), 56u);
-    EXPECT_EQ(heap.totalFree(), 100u - 64u);
+    EXPECT_EQ(heap.allocate(0), 64u) << "a request of nothing takes a granule";
+    EXPECT_EQ(heap.allocate(1), 72u);
+    EXPECT_EQ(heap.totalFree(), 100u - 80u);
 }
 
 TEST(HeapModel, FirstFitTakesTheLowestLargeEnoughBlock) {
@@ -36,28 +39,25 @@ TEST(HeapModel, FirstFitTakesTheLowestLargeEnoughBlock) {
 TEST(HeapModel, ALargeHeapFindsTheFirstFitFarAboveTheLowestHole) {
     // Ten words of one-granule blocks, with a one-granule hole in every other place of the
     // first eight words and one of two granules across the boundary of the ninth and tenth.
-    // The lowest holes are looked at first; a request they cannot meet goes to the tree.
-    for (size_t smallHeapWords : {size_t{0}, FirstFitHeap::SmallHeapWords}) {
-        HeapModel heap(1 << 20, smallHeapWords);
-        for (uint32_t granule = 0; granule < 640; ++granule)
-            ASSERT_EQ(heap.allocate(8), granule * 8);
-        for (uint32_t granule = 0; granule < 512; granule += 2)
-            heap.release(granule * 8, 8);
-        heap.release(575 * 8, 8);
-        heap.release(576 * 8, 8);
-        EXPECT_EQ(heap.allocate(16), 575u * 8) << "the only hole of two granules";
-        EXPECT_EQ(heap.allocate(16), 640u * 8) << "none left below the top";
-        EXPECT_EQ(heap.allocate(8), 0u) << "the lowest hole of one";
-        EXPECT_EQ(heap.largestFree(), (1u << 20) - 642 * 8);
-        for (uint32_t granule = 2; granule < 512; granule += 2)
-            ASSERT_EQ(heap.allocate(8), granule * 8);
-        EXPECT_EQ(heap.allocate(8), 642u * 8) << "every hole is filled";
-        heap.release(600 * 8, 8);
-        heap.release(3 * 8, 8);
-        EXPECT_EQ(heap.allocate(8), 3u * 8);
-        EXPECT_EQ(heap.allocate(8), 600u * 8) << "the next hole up, nine words above";
-        EXPECT_EQ(heap.allocate(8), 643u * 8);
-    }
+    HeapModel heap(HeapModel::LargestModelled);
+    for (uint32_t granule = 0; granule < 640; ++granule)
+        ASSERT_EQ(heap.allocate(8), granule * 8);
+    for (uint32_t granule = 0; granule < 512; granule += 2)
+        heap.release(granule * 8, 8);
+    heap.release(575 * 8, 8);
+    heap.release(576 * 8, 8);
+    EXPECT_EQ(heap.allocate(16), 575u * 8) << "the only hole of two granules";
+    EXPECT_EQ(heap.allocate(16), 640u * 8) << "none left below the top";
+    EXPECT_EQ(heap.allocate(8), 0u) << "the lowest hole of one";
+    EXPECT_EQ(heap.largestFree(), HeapModel::LargestModelled - 642 * 8);
+    for (uint32_t granule = 2; granule < 512; granule += 2)
+        ASSERT_EQ(heap.allocate(8), granule * 8);
+    EXPECT_EQ(heap.allocate(8), 642u * 8) << "every hole is filled";
+    heap.release(600 * 8, 8);
+    heap.release(3 * 8, 8);
+    EXPECT_EQ(heap.allocate(8), 3u * 8);
+    EXPECT_EQ(heap.allocate(8), 600u * 8) << "the next hole up, nine words above";
+    EXPECT_EQ(heap.allocate(8), 643u * 8);
 }
 
 TEST(HeapModel, FreedBlocksJoinTheirNeighboursAndTheTop) {
@@ -76,30 +76,90 @@ TEST(HeapModel, FreedBlocksJoinTheirNeighboursAndTheTop) {
     EXPECT_EQ(heap.largestFree(), 200u);
 }
 
-TEST(HeapModel, ExhaustionLeavesTheHeapAsItWas) {
-    HeapModel heap(2000);
-    while (heap.allocate(48)) {
-    }
-    uint32_t free = heap.totalFree();
-    EXPECT_LT(free, 48u);
-    EXPECT_FALSE(heap.allocate(48));
-    EXPECT_EQ(heap.totalFree(), free);
-    EXPECT_TRUE(heap.allocate(free)) << "a request that fits the rest is still met";
+TEST(HeapModel, TheTopJoinsHolesAcrossWords) {
+    // A hole of 150 granules below the top block, reaching over three words of the bitmap,
+    // goes into the unused top with it.
+    HeapModel heap(2001);
+    uint32_t low = *heap.allocate(8);
+    uint32_t hole = *heap.allocate(1200);
+    uint32_t top = *heap.allocate(16);
+    heap.release(hole, 1200);
+    EXPECT_EQ(heap.largestFree(), 1200u) << "the hole, larger than the top";
+    heap.release(top, 16);
+    EXPECT_EQ(heap.totalFree(), 2001u - 8u);
+    EXPECT_EQ(heap.largestFree(), 2001u - 8u) << "with the byte above the last granule";
+    EXPECT_EQ(heap.allocate(2000 - 8), 8u) << "all of it one block above the first";
+    heap.release(8, 2000 - 8);
+    heap.release(low, 8);
+    EXPECT_EQ(heap.largestFree(), 2001u);
 }
 
-} // namespace
-} // namespace velk
+TEST(HeapModel, ExhaustionLeavesTheHeapAsItWas) {
+    for (uint32_t size : {2000u, 2001u, HeapModel::LargestModelled + 1}) {
+        HeapModel heap(size);
+        while (heap.allocate(48)) {
+        }
+        uint32_t free = heap.totalFree();
+        EXPECT_LT(free, 48u) << size;
+        EXPECT_FALSE(heap.allocate(48)) << size;
+        EXPECT_EQ(heap.totalFree(), free) << size;
+        EXPECT_EQ(heap.largestFree(), free) << size;
+        EXPECT_TRUE(heap.allocate(free / 8 * 8)) << "a request that fits the rest is still met";
+    }
+}
 
-namespace velk {
-namespace {
+TEST(HeapModel, BeyondSixHundredFortyKibibytesTheHeapIsRoomy) {
+    struct Case {
+        uint32_t size;
+        bool blockByBlock;
+    };
+    for (Case c : {Case{2000, true}, Case{HeapModel::PalmtopSize, true},
+                   Case{HeapModel::LargestModelled, true},
+                   Case{HeapModel::LargestModelled + 1, false}, Case{1u << 30, false}}) {
+        HeapModel heap(c.size);
+        EXPECT_EQ(heap.blockByBlock(), c.blockByBlock) << c.size;
+        EXPECT_EQ(heap.size(), c.size);
+        EXPECT_EQ(heap.totalFree(), c.size);
+        EXPECT_EQ(heap.largestFree(), c.size);
+    }
+}
 
-// The heap as the palmtop's run time describes it, block by block: the model must give the same
-// addresses and figures for any sequence of requests and frees.
+TEST(HeapModel, ARoomyHeapChargesEveryBlockAndNothingElse) {
+    const uint32_t size = HeapModel::LargestModelled + 1;
+    HeapModel heap(size);
+    // Every other block of one granule given back: block by block the largest free block would
+    // be the rest above them, here it is all that is free.
+    std::vector<uint32_t> kept;
+    for (int i = 0; i < 1000; ++i) {
+        uint32_t address = heap.take(i % 2 == 0 ? 8 : 43);
+        ASSERT_NE(address, HeapModel::NoSpace);
+        if (i % 2 == 0)
+            kept.push_back(address);
+        else
+            heap.release(address, 43);
+    }
+    EXPECT_EQ(heap.totalFree(), size - 500 * 8);
+    EXPECT_EQ(heap.largestFree(), size - 500 * 8);
+    EXPECT_TRUE(heap.allocate(size - 500 * 8 - 1)) << "the rest, rounded, fits the budget";
+    EXPECT_EQ(heap.totalFree(), 1u);
+    EXPECT_EQ(heap.take(0), HeapModel::NoSpace) << "even a granule is past the budget";
+    heap.release(0, size - 500 * 8 - 1);
+    for (uint32_t address : kept)
+        heap.release(address, 8);
+    EXPECT_EQ(heap.totalFree(), size);
+    EXPECT_EQ(heap.largestFree(), size);
+    EXPECT_EQ(heap.take(size), HeapModel::NoSpace) << "rounded up, the whole heap is too much";
+    EXPECT_NE(heap.take(size - 1), HeapModel::NoSpace);
+    EXPECT_EQ(heap.totalFree(), 1u);
+}
+
+// The heap as the palmtop's run time describes it, a list of free blocks: the model must give
+// the same addresses and figures for any sequence of requests and frees.
 class BlockListHeap {
-public:
+  public:
     explicit BlockListHeap(uint32_t size) : size_(size) {}
     std::optional<uint32_t> allocate(uint32_t bytes) {
-        uint32_t need = HeapModel::rounded(bytes);
+        uint32_t need = HeapModel::rounded(bytes == 0 ? 1 : bytes);
         for (auto it = free_.begin(); it != free_.end(); ++it) {
             if (it->second < need) continue;
             uint32_t address = it->first;
@@ -113,148 +173,94 @@ public:
         return top_ - need;
     }
     void release(uint32_t address, uint32_t bytes) {
-        free_[address] = HeapModel::rounded(bytes);
-        for (auto it = free_.begin(); std::next(it) != free_.end();) {
-            auto next = std::next(it);
-            if (it->first + it->second == next->first) {
-                it->second += next->second;
-                free_.erase(next);
-            } else {
-                ++it;
+        auto [it, added] = free_.emplace(address, HeapModel::rounded(bytes == 0 ? 1 : bytes));
+        if (auto next = std::next(it);
+            next != free_.end() && it->first + it->second == next->first) {
+            it->second += next->second;
+            free_.erase(next);
+        }
+        if (it != free_.begin()) {
+            auto previous = std::prev(it);
+            if (previous->first + previous->second == it->first) {
+                previous->second += it->second;
+                free_.erase(it);
+                it = previous;
             }
         }
-        auto last = std::prev(free_.end());
-        if (last->first + last->second == top_) {
-            top_ = last->first;
-            free_.erase(last);
+        if (it->first + it->second == top_) {
+            top_ = it->first;
+            free_.erase(it);
         }
     }
     uint32_t totalFree() const {
         uint32_t total = size_ - top_;
-        for (const auto& block : free_) total += block.second;
+        for (const auto& block : free_)
+            total += block.second;
         return total;
     }
     uint32_t largestFree() const {
         uint32_t largest = size_ - top_;
-        for (const auto& block : free_) largest = std::max(largest, block.second);
+        for (const auto& block : free_)
+            largest = std::max(largest, block.second);
         return largest;
     }
 
-private:
+  private:
     uint32_t size_;
     uint32_t top_ = 0;
     std::map<uint32_t, uint32_t> free_;
 };
 
-TEST(HeapModel, AgreesWithTheBlockByBlockDescription) {
-    // Small heaps are searched word by word, large ones through a tree: both are checked at
-    // every size, with the tree forced on the small ones.
-    for (auto [size, smallHeapWords] : {std::pair{2000u, 64u}, {2001u, 64u}, {7008u, 64u},
-                                        {2001u, 0u}, {7008u, 0u}, {100000u, 64u},
-                                        {1048576u, 512u}}) {
-        HeapModel model(size, smallHeapWords);
-        BlockListHeap reference(size);
-        std::vector<std::pair<uint32_t, uint32_t>> live;
-        uint32_t seed = size;
+// Requests and frees as an interpreter makes them, on the model, on plain first fit (which the
+// checking builds compare with at every step) and on the list of free blocks: the heap fills up
+// in bursts, with blocks freed mostly near the top of the stack of blocks in use and now and
+// then anywhere, and empties again. Every address is compared, and the figures after every step
+// on the small heaps and every few steps on the larger ones, whose figures plain first fit works
+// out granule by granule.
+TEST(HeapModel, AgreesWithPlainFirstFitAndTheListOfFreeBlocks) {
+    struct Case {
+        uint32_t size;
+        int steps;
+        int figuresEvery; // steps between comparisons of the figures
+    };
+    for (Case c : {Case{2000, 20000, 1}, Case{2001, 20000, 1}, Case{7008, 40000, 1},
+                   Case{65536, 60000, 4}, Case{HeapModel::LargestModelled, 150000, 256}}) {
+        SCOPED_TRACE(testing::Message() << "heap " << c.size);
+        HeapModel model(c.size);
+        PlainFirstFit plain(c.size);
+        BlockListHeap list(c.size);
+        std::vector<std::pair<uint32_t, uint32_t>> live; // address, bytes
+        uint32_t seed = c.size;
         auto random = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-        const uint32_t sizes[] = {2, 8, 10, 16, 43, 48, 200, 700};
-        for (int i = 0; i < 20000; ++i) {
-            if (live.empty() || random() % 3 != 0) {
-                uint32_t bytes = sizes[random() % 8];
-                std::optional<uint32_t> mine = model.allocate(bytes);
-                ASSERT_EQ(mine, reference.allocate(bytes)) << "size " << size << " step " << i;
-                if (mine) live.emplace_back(*mine, bytes);
+        // One to six granules, as the interpreter asks for, and now and then more.
+        const uint32_t sizes[] = {0, 2, 8, 10, 16, 43, 48, 8, 10, 43, 200, 700};
+        bool filling = true;
+        for (int step = 0; step < c.steps; ++step) {
+            if (random() % 1000 == 0) filling = !filling;
+            if (live.empty() || random() % 8 < (filling ? 6u : 2u)) {
+                uint32_t bytes = sizes[random() % 64 == 0 ? 10 + random() % 2 : random() % 10];
+                uint32_t address = model.take(bytes);
+                std::optional<uint32_t> expected = list.allocate(bytes);
+                ASSERT_EQ(address, expected.value_or(HeapModel::NoSpace)) << "step " << step;
+                ASSERT_EQ(plain.take(HeapModel::rounded(bytes == 0 ? 1 : bytes) / 8), address);
+                if (expected)
+                    live.emplace_back(address, bytes);
+                else
+                    filling = false;
             } else {
-                size_t which = random() % live.size();
-                model.release(live[which].first, live[which].second);
-                reference.release(live[which].first, live[which].second);
-                live.erase(live.begin() + static_cast<long>(which));
+                size_t below = random() % 16 == 0 ? random() % live.size() : random() % 3;
+                size_t which = live.size() - 1 - std::min(below, live.size() - 1);
+                auto [address, bytes] = live[which];
+                model.release(address, bytes);
+                list.release(address, bytes);
+                ASSERT_TRUE(plain.release(address, HeapModel::rounded(bytes == 0 ? 1 : bytes) / 8));
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(which));
             }
-            ASSERT_EQ(model.totalFree(), reference.totalFree()) << "step " << i;
-            ASSERT_EQ(model.largestFree(), reference.largestFree()) << "step " << i;
-        }
-    }
-}
-
-// A loop as the interpreter runs one: each round frees and requests blocks through a stack of
-// blocks in use, in the same order every round, except in the rounds where it does something
-// else. The replaying model must give every address and figure that first fit alone gives.
-struct LoopScript {
-    // Positive: request that many bytes and push the block; zero or negative: free the block
-    // that many places below the top of the stack.
-    std::vector<int> steady;
-    std::vector<int> other; // a round now and then that differs from the steady ones
-    int otherEvery;
-    int askEvery; // how often the figures are asked for in the middle of a round
-};
-
-void runLoop(uint32_t size, const LoopScript& script, int rounds, bool* replayed) {
-    HeapModel model(size);
-    FirstFitHeap reference(size);
-    std::vector<std::pair<uint32_t, uint32_t>> stack; // address, bytes
-    auto request = [&](uint32_t bytes) {
-        std::optional<uint32_t> mine = model.allocate(bytes);
-        ASSERT_EQ(mine, reference.allocate(bytes));
-        if (mine) stack.emplace_back(*mine, bytes);
-    };
-    auto free = [&](int below) {
-        if (stack.size() <= static_cast<size_t>(below)) return;
-        auto block = stack.end() - 1 - below;
-        model.release(block->first, block->second);
-        reference.release(block->first, block->second);
-        stack.erase(block);
-    };
-    // Blocks in use before the loop, with holes between them.
-    for (uint32_t bytes : {16u, 48u, 8u, 16u, 8u, 48u, 16u})
-        request(bytes);
-    free(5);
-    free(2);
-    model.loopBegins();
-    for (int round = 0; round < rounds; ++round) {
-        model.checkpoint();
-        bool other = script.otherEvery > 0 && round % script.otherEvery == script.otherEvery - 1;
-        int step = 0;
-        for (int action : other ? script.other : script.steady) {
-            if (action > 0)
-                request(static_cast<uint32_t>(action));
-            else
-                free(-action);
-            if (script.askEvery > 0 && ++step % script.askEvery == 0 &&
-                round % 7 == 3) {
-                ASSERT_EQ(model.totalFree(), reference.totalFree()) << "round " << round;
-                ASSERT_EQ(model.largestFree(), reference.largestFree()) << "round " << round;
-            }
-            *replayed = *replayed || model.replaying();
-        }
-    }
-    EXPECT_EQ(model.totalFree(), reference.totalFree());
-    EXPECT_EQ(model.largestFree(), reference.largestFree());
-}
-
-TEST(HeapModel, ReplaysLoopsWithTheFiguresOfFirstFit) {
-    // A counting round: the old test value goes, 1 comes, + makes its result before its operands
-    // go, and so on; its values take turns between places in the heap.
-    const std::vector<int> counting = {0, 0, 8, 10, 8, 0, 0, 0, 0, 10, 8, 10, 8, 10,
-                                       8, 0, 0, 0, 0, 10};
-    const std::vector<int> growing = {8, 10, 48, 43, 0, -2};
-    const std::vector<int> strings = {0, 43, 10, 43, 0, 0, 48, 10, 8, 10, 0, 0};
-    const LoopScript scripts[] = {
-        {counting, {}, 0, 0},
-        {counting, counting, 0, 5},
-        {counting, {0, 43, 10, 8}, 9, 0},
-        {strings, {0, 0, 43, 10}, 20, 3},
-        {growing, {0, 0, 0, 0, 0, 0}, 30, 0}, // grows, then shrinks back now and then
-        {{8, 0, 48, 16, -1, 0}, {}, 0, 2},
-    };
-    for (uint32_t size : {2000u, 7008u, 1u << 20}) {
-        int index = 0;
-        for (const LoopScript& script : scripts) {
-            SCOPED_TRACE(testing::Message() << "heap " << size << " script " << index++);
-            bool replayed = false;
-            runLoop(size, script, 3000, &replayed);
-            if (script.otherEvery == 0 && script.askEvery == 0) {
-                EXPECT_TRUE(replayed) << "a loop that repeats itself is replayed";
-            }
+            if (step % c.figuresEvery != 0) continue;
+            ASSERT_EQ(model.totalFree(), list.totalFree()) << "step " << step;
+            ASSERT_EQ(model.largestFree(), list.largestFree()) << "step " << step;
+            ASSERT_EQ(plain.totalFree(), list.totalFree()) << "step " << step;
+            ASSERT_EQ(plain.largestFree(), list.largestFree()) << "step " << step;
         }
     }
 }
