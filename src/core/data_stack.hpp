@@ -37,6 +37,8 @@ class DataStack {
         ensure(1);
         return elements_.back().value;
     }
+    // Position n, which the stack is known to hold (after ensure).
+    Value& held(int n) { return elements_[elements_.size() - static_cast<size_t>(n)].value; }
     // Positions below 1 are taken as 1, also on an empty stack, where the report and the padding
     // then give an Undefined to hand out.
     Value& nth(int n) {

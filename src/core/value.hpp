@@ -181,12 +181,11 @@ class Value {
     static uint32_t vectorBytes(const Value& vector);
     // A value's own block by its type code, before rounding.
     static constexpr uint32_t scalarBytes(TypeCode type) {
-        constexpr uint32_t bytes[] = {PalmtopBytes::Number,    PalmtopBytes::String,
-                                      PalmtopBytes::Primitive, PalmtopBytes::Vector,
-                                      PalmtopBytes::Word,      PalmtopBytes::Word,
-                                      PalmtopBytes::Object,    PalmtopBytes::Undefined};
-        return bytes[static_cast<size_t>(type)];
+        return OwnBytes[static_cast<size_t>(type)];
     }
+    static constexpr uint32_t OwnBytes[8] = {
+        PalmtopBytes::Number, PalmtopBytes::String, PalmtopBytes::Primitive, PalmtopBytes::Vector,
+        PalmtopBytes::Word,   PalmtopBytes::Word,   PalmtopBytes::Object,    PalmtopBytes::Undefined};
 
     union Payload {
         Real real;

@@ -9,7 +9,7 @@ namespace velk {
 void BinaryOperator(Runtime& runtime, uint8_t code) {
     DataStack& stack = runtime.stack();
     stack.ensure(2);
-    Value result = binary(runtime.context(), static_cast<Op>(code), stack.nth(2), stack.top());
+    Value result = binary(runtime.context(), static_cast<Op>(code), stack.held(2), stack.held(1));
     stack.dropN(2);
     stack.push(std::move(result));
 }
@@ -17,7 +17,7 @@ void BinaryOperator(Runtime& runtime, uint8_t code) {
 void UnaryOperator(Runtime& runtime, uint8_t code) {
     DataStack& stack = runtime.stack();
     stack.ensure(1);
-    Value result = unary(runtime.context(), static_cast<Op>(code), stack.top());
+    Value result = unary(runtime.context(), static_cast<Op>(code), stack.held(1));
     stack.drop();
     stack.push(std::move(result));
 }

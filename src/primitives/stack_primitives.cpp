@@ -76,9 +76,9 @@ void IfElse(Runtime& runtime, uint8_t) {
     stack.ensure(3);
     // The parts run after the three values have left the stack, so they run as copies, which
     // live until the chosen part has run.
-    Value elsePart = stack.top().clone(charges);
-    Value thenPart = stack.nth(2).clone(charges);
-    Value condition = stack.nth(3).clone(charges);
+    Value elsePart = stack.held(1).clone(charges);
+    Value thenPart = stack.held(2).clone(charges);
+    Value condition = stack.held(3).clone(charges);
     stack.dropN(3);
     if (isTrue(condition))
         runtime.executeHolding(std::move(thenPart), std::move(elsePart), std::move(condition));
@@ -105,7 +105,7 @@ void Words(Runtime& runtime, uint8_t) {
 void Dup(Runtime& runtime, uint8_t) {
     DataStack& stack = runtime.stack();
     stack.ensure(1);
-    stack.push(stack.top().clone(runtime.charges()));
+    stack.push(stack.held(1).clone(runtime.charges()));
 }
 
 void Fail(Runtime& runtime, uint8_t) {
