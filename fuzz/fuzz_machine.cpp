@@ -14,7 +14,7 @@ namespace velk::fuzzing {
 namespace {
 
 // Enough for every ordinary step, and a bound on the loops that never end.
-constexpr unsigned long ChecksPerStep = 5000;
+constexpr unsigned long ChecksPerStep = 500;
 
 class FuzzFrontEnd : public FrontEnd {
   public:
