@@ -80,7 +80,8 @@ class Value {
   public:
     // An Undefined that nothing has charged.
     Value() noexcept : type_(TypeCode::Undefined) {}
-    ~Value() {
+    // Inline everywhere: every value made is let go, most of them where they are used.
+    [[gnu::always_inline]] ~Value() {
         if (charges_ != nullptr) charges_->release(block_, chargedBytes());
         if (type_ == TypeCode::String || type_ == TypeCode::Vector) dropContents();
     }
