@@ -2,7 +2,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,16 +21,20 @@
 namespace {
 
 constexpr int BadCommandLine = 2;
+constexpr int OutputNotWritten = 3;
+// Without FILE the standard vocabulary is loaded, which fills most of the palmtop's heap.
+constexpr uint32_t VocabularyHeap = 65536;
 
 struct Options {
     bool headless = false;
     bool screen = false;
     bool strict = false;
+    bool bare = false;
     std::string trace;
     std::string png;
-    uint32_t heap = velk::HeapModel::PalmtopSize;
+    std::optional<uint32_t> heap;
     std::string machine = "portfolio";
-    std::vector<std::string> arguments; // FILE and whatever follows it
+    std::vector<std::string> files; // FILE, when given
 };
 
 int badCommandLine(const std::string& message) {
@@ -36,33 +42,75 @@ int badCommandLine(const std::string& message) {
     return BadCommandLine;
 }
 
-// The standard vocabulary for the hint of a session started without a file: the installed one,
-// else the one beside the sources of this build.
+bool readable(const std::string& path) {
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+// The folder of the running program.
+std::string programFolder() {
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    std::string program(path, static_cast<size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+// The standard vocabulary of this velk: beside the sources when it runs from its build tree,
+// else in the share/velk of the prefix it is installed in, wherever that was moved.
 std::string preludePath() {
-    for (const char* path : {VELK_INSTALLED_PRELUDE, VELK_SOURCE_PRELUDE})
-        if (::access(path, R_OK) == 0) return path;
-    return "prelude.vlk";
+    std::string folder = programFolder();
+    if (folder == VELK_BUILD_FOLDER && readable(VELK_SOURCE_PRELUDE)) return VELK_SOURCE_PRELUDE;
+    std::string installed = folder + "/../share/velk/prelude.vlk";
+    if (!folder.empty() && readable(installed)) return installed;
+    return VELK_INSTALLED_PRELUDE;
+}
+
+// A file that the command line asked for, completed at the end; false when it could not be.
+bool completed(std::FILE* file) {
+    bool written = std::fflush(file) == 0 && !std::ferror(file);
+    return std::fclose(file) == 0 && written;
+}
+
+int outputNotWritten(const std::string& what, const std::string& reason) {
+    std::fprintf(stderr, "velk: could not write %s: %s\n", what.c_str(), reason.c_str());
+    return OutputNotWritten;
 }
 
 int runInterpreter(const Options& options) {
     bool terminal = !options.headless && ::isatty(0) && ::isatty(1);
+    bool vocabulary = options.files.empty() && !options.bare;
     velk::MachineSettings settings;
     settings.portfolio = options.machine == "portfolio";
-    settings.heapBytes = options.heap;
-    // On a machine without the BIOS extension the interpreter refuses to start before it calls
-    // any traced service, and writes nothing but its message: no trace file is made.
-    if (!options.trace.empty() && settings.portfolio) {
-        settings.trace = std::fopen(options.trace.c_str(), "w");
-        if (!settings.trace) return badCommandLine("cannot write the trace file " + options.trace);
+    settings.heapBytes =
+        options.heap.value_or(vocabulary ? VocabularyHeap : velk::HeapModel::PalmtopSize);
+    // The files of the command line are opened before anything runs, so that a path that cannot
+    // be written is a bad command line. On a machine without the BIOS extension the interpreter
+    // writes nothing but its message: no file is made.
+    std::FILE* png = nullptr;
+    if (settings.portfolio) {
+        if (!options.trace.empty()) {
+            settings.trace = std::fopen(options.trace.c_str(), "w");
+            if (!settings.trace)
+                return badCommandLine("cannot write the trace file " + options.trace);
+        }
+        if (!options.png.empty()) {
+            png = std::fopen(options.png.c_str(), "wb");
+            if (!png) {
+                if (settings.trace) std::fclose(settings.trace);
+                return badCommandLine("cannot write the PNG image " + options.png);
+            }
+        }
     }
+    std::vector<std::string> arguments = options.files;
+    if (vocabulary) arguments.push_back(preludePath());
     std::unique_ptr<velk::FrontEnd> frontEnd;
     if (terminal && settings.portfolio) {
         try {
             auto terminalFrontEnd =
                 std::make_unique<velk::TerminalFrontEnd>(&velk::Interruption::request);
-            if (options.arguments.empty())
-                terminalFrontEnd->setHint("No file loaded. For the standard words: velk " +
-                                          preludePath());
+            if (options.bare)
+                terminalFrontEnd->setHint("The bare palmtop: only the word ->. "
+                                          "Without --bare velk starts with the standard words");
             frontEnd = std::move(terminalFrontEnd);
         } catch (const velk::TerminalUnavailable& unavailable) {
             std::fprintf(stderr, "velk: %s; running headless\n", unavailable.what());
@@ -73,22 +121,27 @@ int runInterpreter(const Options& options) {
     velk::EmulatedPortfolio machine(*frontEnd, settings);
     int code;
     {
-        velk::Interpreter interpreter(machine, options.arguments);
+        velk::Interpreter interpreter(machine, arguments);
         code = interpreter.run();
     }
     frontEnd.reset(); // the terminal is given back before anything more is written
-    bool refused = code == velk::Interpreter::PlatformRefused;
-    if (options.screen && !terminal && !refused) {
+    // A refused start writes nothing anywhere.
+    if (code == velk::Interpreter::PlatformRefused) return code;
+    if (!machine.finishTrace())
+        code = outputNotWritten("the trace file " + options.trace, std::strerror(errno));
+    if (options.screen && !terminal) {
         std::string dump = machine.screen().dump();
         std::fwrite(dump.data(), 1, dump.size(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            code = outputNotWritten("the screen", std::strerror(errno));
     }
-    // A refused start writes nothing anywhere. The picture is a by-product of the run, so
-    // failing to write it does not change the exit code.
-    std::string reason;
-    if (!options.png.empty() && !refused &&
-        !velk::writeScreenPng(machine.screen(), options.png, reason))
-        std::fprintf(stderr, "velk: cannot write the PNG image %s: %s\n", options.png.c_str(),
-                     reason.c_str());
+    if (png) {
+        std::string reason;
+        bool written = velk::writeScreenPng(machine.screen(), png, reason);
+        if (!completed(png) || !written)
+            code = outputNotWritten("the PNG image " + options.png,
+                                    reason.empty() ? std::strerror(errno) : reason);
+    }
     std::fflush(stdout);
     return code;
 }
@@ -97,7 +150,9 @@ int runInterpreter(const Options& options) {
 // start-up time and memory that they cost, out of the interpreter.
 constexpr const char* HelpText =
     "VELK, the stack language of the Atari Portfolio, on an emulated palmtop.\n"
-    "FILE is a source file loaded at start-up; options come before it, and -- ends them.\n"
+    "FILE is a source file loaded at start-up; without it the standard vocabulary is loaded, on\n"
+    "a heap of 65536 bytes unless --heap is given. Options may come before or after FILE; --\n"
+    "ends them.\n"
     "Usage: velk [OPTIONS] [FILE]\n"
     "\n"
     "Options:\n"
@@ -108,11 +163,12 @@ constexpr const char* HelpText =
     "  --trace FILE      write one line per machine service call to FILE\n"
     "  --png FILE        when the program ends, write the screen as a PNG image\n"
     "  --strict          headless: the first error box ends the program with exit code 1\n"
+    "  --bare            start without the standard vocabulary, as the palmtop does\n"
     "  --heap BYTES      the heap budget in bytes, 2000 to 1073741824 (default 7008)\n"
     "  --machine NAME    the emulated machine: portfolio, or pc (no Portfolio BIOS extension)\n"
     "  --version         print the version and exit\n";
 
-enum OptionCode { Headless = 256, Screen, Trace, Png, Strict, Heap, MachineName, Version };
+enum OptionCode { Headless = 256, Screen, Trace, Png, Strict, Bare, Heap, MachineName, Version };
 
 // A whole decimal number from 2000 to 1 GiB, and nothing else.
 bool parseHeap(const char* text, uint32_t& bytes) {
@@ -137,19 +193,20 @@ int main(int argc, char** argv) {
         {"trace", required_argument, nullptr, Trace},
         {"png", required_argument, nullptr, Png},
         {"strict", no_argument, nullptr, Strict},
+        {"bare", no_argument, nullptr, Bare},
         {"heap", required_argument, nullptr, Heap},
         {"machine", required_argument, nullptr, MachineName},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
     };
-    // "+": options come before FILE, so parsing stops at the first parameter that is not one;
-    // ":" and opterr: the messages are ours, one line each.
+    // Options may stand anywhere, as GNU programs take them, until --; ":" and opterr: the
+    // messages are ours, one line each.
     opterr = 0;
     for (;;) {
-        int previous = optind;
-        int code = getopt_long(argc, argv, "+:h", known, nullptr);
+        int code = getopt_long(argc, argv, ":h", known, nullptr);
         if (code == -1) break;
-        std::string given = previous < argc ? argv[previous] : "";
+        // The option just read, or the one whose value is missing or unwanted.
+        std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
         given = given.substr(0, given.find('='));
         switch (code) {
         case 'h': std::fputs(HelpText, stdout); return 0;
@@ -157,13 +214,17 @@ int main(int argc, char** argv) {
         case Headless: options.headless = true; break;
         case Screen: options.screen = true; break;
         case Strict: options.strict = true; break;
+        case Bare: options.bare = true; break;
         case Trace: options.trace = optarg; break;
         case Png: options.png = optarg; break;
-        case Heap:
-            if (!parseHeap(optarg, options.heap))
+        case Heap: {
+            uint32_t bytes = 0;
+            if (!parseHeap(optarg, bytes))
                 return badCommandLine("--heap: " + std::string(optarg) +
                                       " is not a number of bytes from 2000 to 1073741824");
+            options.heap = bytes;
             break;
+        }
         case MachineName:
             options.machine = optarg;
             if (options.machine != "portfolio" && options.machine != "pc")
@@ -177,6 +238,8 @@ int main(int argc, char** argv) {
             return badCommandLine("unknown option " + given);
         }
     }
-    options.arguments.assign(argv + optind, argv + argc);
+    options.files.assign(argv + optind, argv + argc);
+    if (options.files.size() > 1)
+        return badCommandLine("one FILE only: " + options.files[1] + " is a second one");
     return runInterpreter(options);
 }

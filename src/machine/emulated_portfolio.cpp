@@ -50,13 +50,17 @@ class CountedFile : public InputFile {
     ~CountedFile() override {
         if (machine_.reading() == &reading_) machine_.setReading(nullptr);
     }
+    // A line end, LF, CR or CR LF, belongs to the line that it ends: the next line begins with
+    // the character after it.
     int next() override {
-        if (reading_.atLineEnd) {
+        int c = file_->next();
+        bool endGoesOn = c == '\n' && previous_ == '\r';
+        if (reading_.atLineEnd && !endGoesOn) {
             ++reading_.line;
             reading_.atLineEnd = false;
         }
-        int c = file_->next();
-        if (c == '\n') reading_.atLineEnd = true;
+        if (c == '\n' || c == '\r') reading_.atLineEnd = true;
+        previous_ = c;
         return c;
     }
 
@@ -64,6 +68,7 @@ class CountedFile : public InputFile {
     EmulatedPortfolio& machine_;
     std::unique_ptr<InputFile> file_;
     EmulatedPortfolio::Reading reading_;
+    int previous_ = InputFile::End;
 };
 
 // The screen written as a file.

@@ -50,6 +50,8 @@ class EmulatedPortfolio : public Machine {
 
     const ScreenModel& screen() const { return screen_; }
     void flushTrace() { trace_.flush(); }
+    // Completes the trace file; false when some of it could not be written.
+    bool finishTrace() { return trace_.close(); }
     // The box over the screen, while it is still to be seen.
     const Box* visibleBox() const { return box_ ? &*box_ : nullptr; }
 

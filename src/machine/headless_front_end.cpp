@@ -24,14 +24,23 @@ class StandardInputFile : public InputFile {
 HeadlessFrontEnd::HeadlessFrontEnd(bool strict, int input, std::FILE* output, std::FILE* errors)
     : strict_(strict), input_(input), output_(output), errors_(errors) {}
 
+// At the end of the input a carriage return comes first, unless the last byte already ended a
+// token, so that a last token without a line end is still read.
 std::optional<uint8_t> HeadlessFrontEnd::nextKey(const ScreenModel&, const Box*) {
     int key = input_.next();
-    if (key == InputFile::End) return std::nullopt;
+    if (key == InputFile::End) {
+        if (last_ == InputFile::End || last_ == ' ' || last_ == '\r' || last_ == '\n')
+            return std::nullopt;
+        key = '\r';
+    }
+    last_ = key;
     return static_cast<uint8_t>(key);
 }
 
 void HeadlessFrontEnd::messageBoxShown(const Box& box) {
-    std::string line = caretNotation(box.text);
+    // While a file loads, the line says where: the file's name as given and the line read last.
+    std::string line = box.origin.empty() ? "" : box.origin + ": ";
+    line += caretNotation(box.text);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), errors_);
     std::fflush(errors_);

@@ -24,6 +24,7 @@ class HeadlessFrontEnd : public FrontEnd {
   private:
     bool strict_;
     DescriptorReader input_;
+    int last_ = InputFile::End; // the last key given
     std::FILE* output_;
     std::FILE* errors_;
 };

@@ -95,6 +95,27 @@ bool writePng(const RgbImage& image, const std::string& path, std::string& reaso
     return true;
 }
 
+bool writePng(const RgbImage& image, std::FILE* file, std::string& reason) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_stdio(&png, file, 0, image.bytes.data(), 0, nullptr)) {
+        reason = png.message;
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& reason,
+                    const std::string& fontPath) {
+    if (screen.inGraphicsMode()) return writePng(renderScreen(screen, ConsoleFont{}), file, reason);
+    std::optional<ConsoleFont> font = ConsoleFont::load(fontPath, reason);
+    return font && writePng(renderScreen(screen, *font), file, reason);
+}
+
 bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
                     const std::string& fontPath) {
     if (screen.inGraphicsMode()) return writePng(renderScreen(screen, ConsoleFont{}), path, reason);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,13 @@ RgbImage renderScreen(const ScreenModel& screen, const ConsoleFont& font);
 
 // Writes the image as a PNG file; false, with the reason, when it cannot.
 bool writePng(const RgbImage& image, const std::string& path, std::string& reason);
+// The same into a file opened beforehand, which the caller closes.
+bool writePng(const RgbImage& image, std::FILE* file, std::string& reason);
 
 // The two together: text mode reads the console font at fontPath; graphics mode needs no font.
 bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
+                    const std::string& fontPath = ConsoleFont::defaultPath());
+bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& reason,
                     const std::string& fontPath = ConsoleFont::defaultPath());
 
 } // namespace velk

@@ -3,6 +3,14 @@
 
 namespace velk {
 
+bool Trace::close() {
+    if (!file_) return true;
+    bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+    written = std::fclose(file_) == 0 && written;
+    file_ = nullptr;
+    return written;
+}
+
 Trace::~Trace() {
     if (file_) std::fclose(file_);
 }

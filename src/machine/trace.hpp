@@ -21,6 +21,8 @@ class Trace {
     void flush() {
         if (file_) std::fflush(file_);
     }
+    // Completes the file; false when any of it could not be written.
+    bool close();
 
     static std::string byte(unsigned value);           // two upper-case hex digits
     static std::string word(unsigned value);           // four, two's complement for negatives

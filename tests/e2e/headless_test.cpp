@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -72,9 +73,9 @@ TEST_P(Exact, OutputsAndExitCode) {
 const std::vector<Invocation> Invocations = {
     {"PlainPcRefuses", {"--machine", "pc"}, "", 237, PlatformRefusal, ""},
     {"PlainPcWritesNoScreen", {"--machine", "pc", "--screen"}, "foo\r", 237, PlatformRefusal, ""},
-    {"FirstScreen", {"--screen"}, "\x1b", 0, emptyScreen("Memory: 6944, max: 6944"), ""},
+    {"FirstScreen", {"--bare", "--screen"}, "\x1b", 0, emptyScreen("Memory: 6944, max: 6944"), ""},
     {"SmallestHeap",
-     {"--screen", "--heap", "2000"},
+     {"--bare", "--screen", "--heap", "2000"},
      "\x1b",
      0,
      emptyScreen("Memory: 1936, max: 1936"),
@@ -176,7 +177,7 @@ class Trace : public ::testing::TestWithParam<Traced> {};
 
 TEST_P(Trace, OfTheFirstStep) {
     ScratchFile trace;
-    BinaryRun run = runVelk({"--trace", trace.path()}, GetParam().input);
+    BinaryRun run = runVelk({"--bare", "--trace", trace.path()}, GetParam().input);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(trace.contents(), GetParam().trace);
 }
@@ -225,14 +226,125 @@ TEST(CommandLine, WithoutDoubleDashTheNameIsAnOption) {
     EXPECT_EQ(runVelk({file.name()}, "\x1b").exitCode, 2);
 }
 
-TEST(CommandLine, ParametersAfterTheFileAreIgnored) {
-    ScratchFile first("42\r\n"), second("43\r\n");
-    BinaryRun run = runVelk({"--screen", first.path(), "--bogus", second.path()}, "\x1b");
+TEST(CommandLine, OptionsMayFollowTheFile) {
+    ScratchFile file("42\r\n");
+    BinaryRun run = runVelk({file.path(), "--screen", "--heap", "2000"}, "\x1b");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardError, "");
     std::vector<std::string> rows = rowsOf(run.standardOutput);
-    EXPECT_EQ(rows.at(3), "");
+    ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows.at(4), stackRow("42"));
+    EXPECT_EQ(rows.at(7), "Memory: 1912, max: 1904") << "the 2000-byte heap was given after FILE";
+}
+
+TEST(CommandLine, ASecondFileIsABadCommandLine) {
+    ScratchFile first("42\r\n"), second("43\r\n");
+    BinaryRun run = runVelk({"--screen", first.path(), second.path()}, "\x1b");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+}
+
+// Scripts: where an error of a file being loaded lies, the last token of the input, the files of
+// the command line opened at start and completed at the end.
+struct Scripted {
+    const char* name;
+    std::string file; // loaded as FILE when not empty
+    std::vector<std::string> arguments;
+    std::string input;
+    int exitCode;
+    std::string standardError; // "FILE" stands for the file's path
+};
+
+void PrintTo(const Scripted& scripted, std::ostream* out) {
+    *out << scripted.name;
+}
+
+class Scripts : public ::testing::TestWithParam<Scripted> {};
+
+TEST_P(Scripts, ReportWhereAndEndAsTheyShould) {
+    const Scripted& script = GetParam();
+    ScratchFile file(script.file);
+    std::vector<std::string> arguments = script.arguments;
+    if (!script.file.empty()) arguments.insert(arguments.begin(), file.path());
+    BinaryRun run = runVelk(arguments, script.input);
+    std::string expected = script.standardError;
+    for (size_t at = expected.find("FILE"); at != std::string::npos; at = expected.find("FILE"))
+        expected.replace(at, 4, file.path());
+    EXPECT_EQ(run.exitCode, script.exitCode);
+    EXPECT_EQ(run.standardError, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, Scripts,
+    ::testing::Values(
+        Scripted{"ErrorLineOfAFile",
+                 "1\nfrob\n",
+                 {"--strict"},
+                 "",
+                 1,
+                 "FILE:2: Error: Unknown frob^J\n"},
+        Scripted{"EveryKindOfLineEnd",
+                 "1\r\n2\r3\n frob\r",
+                 {},
+                 "",
+                 0,
+                 "FILE:4: Error: Unknown frob^M\n"},
+        Scripted{"AfterTheFileNoPlace", "1\n", {"--bare"}, "frob\r", 0, "Error: Unknown frob^M\n"},
+        Scripted{"LastTokenWithoutLineEnd", "", {"--bare"}, "frob", 0, "Error: Unknown frob^M\n"},
+        Scripted{"LastTokenEndedByABlank", "", {"--bare"}, "frob ", 0, "Error: Unknown frob \n"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(CommandLine, TheLastTokenOfTheInputRuns) {
+    BinaryRun run = runVelk({"--bare", "--screen"}, "{32} \"plus\" -> 3 4 plus");
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(rowsOf(run.standardOutput).at(4), stackRow("7"));
+}
+
+TEST(CommandLine, FilesThatCannotBeWrittenAreABadCommandLineAtStart) {
+    for (const char* option : {"--png", "--trace"}) {
+        SCOPED_TRACE(option);
+        BinaryRun run = runVelk({option, "/nonexistent/velk/out"}, "1 2\r");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+    }
+}
+
+TEST(CommandLine, AnOutputNotCompletedAtTheEndIsExitCode3) {
+    for (const char* option : {"--png", "--trace"}) {
+        SCOPED_TRACE(option);
+        BinaryRun run = runVelk({"--bare", option, "/dev/full"}, "1 2\r");
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+    }
+}
+
+// Without FILE the standard vocabulary is there, on a heap of 64 KB; --bare is the palmtop's
+// start with the one word ->.
+TEST(CommandLine, WithoutAFileTheStandardVocabulary) {
+    BinaryRun words = runVelk({"--screen"}, "3 4 + dup *\r");
+    EXPECT_EQ(words.standardError, "");
+    std::vector<std::string> rows = rowsOf(words.standardOutput);
+    EXPECT_EQ(rows.at(4), stackRow("49"));
+    EXPECT_EQ(rows.at(7).substr(0, 8), "Memory: ");
+    EXPECT_GT(std::stoi(rows.at(7).substr(8)), 50000) << rows.at(7);
+    BinaryRun bare = runVelk({"--bare"}, "3 4 +\r");
+    EXPECT_EQ(bare.standardError, "Error: Unknown +^M\n");
+}
+
+// An installed velk finds the vocabulary in its prefix's share/velk, wherever it was put.
+TEST(CommandLine, AnInstalledVelkFindsItsVocabulary) {
+    char name[] = "/tmp/velk-prefix-XXXXXX";
+    std::string prefix = ::mkdtemp(name);
+    std::filesystem::create_directories(prefix + "/bin");
+    std::filesystem::create_directories(prefix + "/share/velk");
+    std::filesystem::copy_file(VELK_BINARY, prefix + "/bin/velk");
+    std::filesystem::copy_file(std::string(VELK_SOURCE_DIR) + "/lib/prelude.vlk",
+                               prefix + "/share/velk/prelude.vlk");
+    BinaryRun run = runVelk({}, "\"\" output 3 4 + print endoutput\r", "/", prefix + "/bin/velk");
+    std::filesystem::remove_all(prefix);
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput, "7 ");
 }
 
 } // namespace

@@ -11,7 +11,7 @@ const std::string Script = "{30} \"open\" -> {10} \"print\" -> {31} \"close\" ->
 TEST(Strict, EndsAtTheFirstErrorWithTheOutputFileComplete) {
     ScratchFile output;
     std::string keys = Script + "\"" + output.path() + "\" open 1 print foo 2 print close\r";
-    BinaryRun strict = runVelk({"--strict", "--screen"}, keys);
+    BinaryRun strict = runVelk({"--bare", "--strict", "--screen"}, keys);
     EXPECT_EQ(strict.exitCode, 1);
     EXPECT_EQ(strict.standardError, "Error: Unknown foo \n") << "its line comes first";
     EXPECT_EQ(output.contents(), "1 ");
@@ -22,7 +22,7 @@ TEST(Strict, EndsAtTheFirstErrorWithTheOutputFileComplete) {
 TEST(Strict, WithoutItTheSameScriptRunsOn) {
     ScratchFile output;
     std::string keys = Script + "\"" + output.path() + "\" open 1 print foo 2 print close\r";
-    BinaryRun lenient = runVelk({}, keys);
+    BinaryRun lenient = runVelk({"--bare"}, keys);
     EXPECT_EQ(lenient.exitCode, 0);
     EXPECT_EQ(lenient.standardError, "Error: Unknown foo \n");
     EXPECT_EQ(output.contents(), "1 2 ");

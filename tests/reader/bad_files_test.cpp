@@ -132,12 +132,16 @@ TEST(BadSourceFiles, InTheBinaryEndOnlyWhereTheirBytesSay) {
     const std::string fullDisk = Names + "\"/dev/full\" open 1 print close \"/dev/full\" save ";
     // The backspace (8) takes back the 7 before it; the Ctrl-Z (26) ends the file before the
     // Escape (27) is read.
-    const std::string ascendingErrors = "Error: Unknown ^@^A^B^C^D^E^F^I^J\n"
-                                        "Error: Unknown ^K^L^M\n"
+    // While the file loads, each line says where: the LF ends line 1 and the CR line 2; the
+    // last token ends with the file, so its line comes after the loading.
+    const std::string ascendingErrors = ascending + ":1: Error: Unknown ^@^A^B^C^D^E^F^I^J\n" +
+                                        ascending +
+                                        ":2: Error: Unknown ^K^L^M\n"
                                         "Error: Unknown ^N^O^P^Q^R^S^T^U^V^W^X^Y^J\n";
     // The first token, bytes 255 down to 33, shows as much as the box takes; then the Escape
     // ends the program before the keys are read.
-    const std::string descendingErrors = "Error: Unknown \u00A0■²ⁿ√·∙°≈÷⌡⌠≤≥±≡∩εφ∞δΩΘΦτ\n";
+    const std::string descendingErrors =
+        descending + ":1: Error: Unknown \u00A0■²ⁿ√·∙°≈÷⌡⌠≤≥±≡∩εφ∞δΩΘΦτ\n";
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -151,7 +155,7 @@ TEST(BadSourceFiles, InTheBinaryEndOnlyWhereTheirBytesSay) {
         {"NameOf300Characters", {named300}, printTop, "42 ", ""},
         {"DirectoryAsTheFile", {directory.path()}, printDepth, "0 ", "Error: No such file\n"},
         // A full disk loses the text silently, and the output file works again afterwards.
-        {"FullDisk", {}, fullDisk + "\"\" open depth print close\r", "0 ", ""},
+        {"FullDisk", {"--bare"}, fullDisk + "\"\" open depth print close\r", "0 ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

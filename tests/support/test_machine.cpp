@@ -128,7 +128,8 @@ std::string TestMachine::trace() {
 
 std::vector<std::string> errorBoxes(const std::vector<std::string>& messages) {
     std::vector<std::string> shown;
-    for (const std::string& message : messages) shown.push_back("Error: " + message);
+    for (const std::string& message : messages)
+        shown.push_back("Error: " + message);
     return shown;
 }
 
@@ -155,9 +156,9 @@ std::string ScratchFile::contents() const {
 }
 
 BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,
-                  const std::string& workingDirectory) {
+                  const std::string& workingDirectory, const std::string& binary) {
     ScratchFile in(input), out, err;
-    std::vector<std::string> args = {VELK_BINARY};
+    std::vector<std::string> args = {binary};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : args)

@@ -86,6 +86,7 @@ struct BinaryRun {
     std::string standardError;
 };
 BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,
-                  const std::string& workingDirectory = "");
+                  const std::string& workingDirectory = "",
+                  const std::string& binary = VELK_BINARY);
 
 } // namespace velk::testing
