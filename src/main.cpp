@@ -30,6 +30,7 @@ struct Options {
     bool screen = false;
     bool strict = false;
     bool bare = false;
+    bool transcript = false;
     std::string trace;
     std::string png;
     std::optional<uint32_t> heap;
@@ -117,7 +118,8 @@ int runInterpreter(const Options& options) {
             terminal = false;
         }
     }
-    if (!frontEnd) frontEnd = std::make_unique<velk::HeadlessFrontEnd>(options.strict);
+    if (!frontEnd)
+        frontEnd = std::make_unique<velk::HeadlessFrontEnd>(options.strict, options.transcript);
     velk::EmulatedPortfolio machine(*frontEnd, settings);
     int code;
     {
@@ -163,12 +165,24 @@ constexpr const char* HelpText =
     "  --trace FILE      write one line per machine service call to FILE\n"
     "  --png FILE        when the program ends, write the screen as a PNG image\n"
     "  --strict          headless: the first error box ends the program with exit code 1\n"
+    "  --transcript      headless: the program's screen text also goes to standard output\n"
     "  --bare            start without the standard vocabulary, as the palmtop does\n"
     "  --heap BYTES      the heap budget in bytes, 2000 to 1073741824 (default 7008)\n"
     "  --machine NAME    the emulated machine: portfolio, or pc (no Portfolio BIOS extension)\n"
     "  --version         print the version and exit\n";
 
-enum OptionCode { Headless = 256, Screen, Trace, Png, Strict, Bare, Heap, MachineName, Version };
+enum OptionCode {
+    Headless = 256,
+    Screen,
+    Trace,
+    Png,
+    Strict,
+    Transcript,
+    Bare,
+    Heap,
+    MachineName,
+    Version
+};
 
 // A whole decimal number from 2000 to 1 GiB, and nothing else.
 bool parseHeap(const char* text, uint32_t& bytes) {
@@ -193,6 +207,7 @@ int main(int argc, char** argv) {
         {"trace", required_argument, nullptr, Trace},
         {"png", required_argument, nullptr, Png},
         {"strict", no_argument, nullptr, Strict},
+        {"transcript", no_argument, nullptr, Transcript},
         {"bare", no_argument, nullptr, Bare},
         {"heap", required_argument, nullptr, Heap},
         {"machine", required_argument, nullptr, MachineName},
@@ -214,6 +229,7 @@ int main(int argc, char** argv) {
         case Headless: options.headless = true; break;
         case Screen: options.screen = true; break;
         case Strict: options.strict = true; break;
+        case Transcript: options.transcript = true; break;
         case Bare: options.bare = true; break;
         case Trace: options.trace = optarg; break;
         case Png: options.png = optarg; break;

@@ -262,10 +262,10 @@ void Interpreter::drawStack() {
         if (static_cast<int>(text.size()) < DisplayWidth - 1)
             line.assign(static_cast<size_t>(DisplayWidth - 1) - text.size(), ' ');
         line += text.view();
-        screen.WriteScreenText(line);
+        screen.WriteScreenText(line, Machine::Writer::Refresh);
     }
     screen.GotoXY(1, RuleRow);
-    screen.WriteScreenText(std::string(DisplayWidth, RuleCharacter));
+    screen.WriteScreenText(std::string(DisplayWidth, RuleCharacter), Machine::Writer::Refresh);
 }
 
 void Interpreter::ShowMemory() {
@@ -274,7 +274,7 @@ void Interpreter::ShowMemory() {
     screen.GotoXY(1, MemoryRow);
     std::string line = "Memory: " + std::to_string(heap.totalFree()) +
                        ", max: " + std::to_string(heap.largestFree()) + " ";
-    screen.WriteScreenText(line);
+    screen.WriteScreenText(line, Machine::Writer::Refresh);
     screen.GotoXY(1, InputRow);
 }
 

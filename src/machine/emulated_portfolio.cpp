@@ -209,8 +209,12 @@ void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view comma
     frontEnd_.resume();
 }
 
-void EmulatedPortfolio::WriteScreenText(std::string_view text) {
+void EmulatedPortfolio::WriteScreenText(std::string_view text, Writer writer) {
     screen_.write(text);
+    if (writer == Writer::Program) {
+        std::string lines = transcript_.take(text);
+        if (!lines.empty()) frontEnd_.transcriptWritten(lines);
+    }
     screenChanged();
 }
 

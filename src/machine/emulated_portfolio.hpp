@@ -12,6 +12,7 @@
 #include "machine/machine.hpp"
 #include "machine/screen_model.hpp"
 #include "machine/trace.hpp"
+#include "machine/transcript.hpp"
 
 namespace velk {
 
@@ -41,7 +42,7 @@ class EmulatedPortfolio : public Machine {
     void Service17(std::string_view text) override;
     void Service2D() override;
     void RunProgram(std::string_view path, std::string_view commandLine) override;
-    void WriteScreenText(std::string_view text) override;
+    void WriteScreenText(std::string_view text, Writer writer = Writer::Program) override;
     void BeginScreenUpdate() override { ++updating_; }
     void EndScreenUpdate() override;
     std::unique_ptr<InputFile> OpenForReading(std::string_view name) override;
@@ -78,6 +79,7 @@ class EmulatedPortfolio : public Machine {
     MachineSettings settings_;
     ScreenModel screen_;
     HeapModel heap_;
+    Transcript transcript_;
     Trace trace_;
     // A box stays until the screen has been cleared and a key read after it was shown, so that
     // an error shown just before a refresh can still be read.

@@ -29,6 +29,8 @@ class FrontEnd {
     virtual std::optional<uint8_t> nextKey(const ScreenModel& screen, const Box* box) = 0;
     // A message box was shown (titled boxes are only drawn).
     virtual void messageBoxShown(const Box& box) = 0;
+    // Text of the transcript, in UTF-8 with its line ends, as the program writes it.
+    virtual void transcriptWritten(std::string_view) {}
     // The screen model changed while no key is awaited; a front end may draw it.
     virtual void screenChanged(const ScreenModel& screen, const Box* box) = 0;
 

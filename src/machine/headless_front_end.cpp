@@ -21,8 +21,13 @@ class StandardInputFile : public InputFile {
 };
 } // namespace
 
-HeadlessFrontEnd::HeadlessFrontEnd(bool strict, int input, std::FILE* output, std::FILE* errors)
-    : strict_(strict), input_(input), output_(output), errors_(errors) {}
+HeadlessFrontEnd::HeadlessFrontEnd(bool strict, bool transcript, int input, std::FILE* output,
+                                   std::FILE* errors)
+    : strict_(strict), transcript_(transcript), input_(input), output_(output), errors_(errors) {}
+
+void HeadlessFrontEnd::transcriptWritten(std::string_view text) {
+    if (transcript_) std::fwrite(text.data(), 1, text.size(), output_);
+}
 
 // At the end of the input a carriage return comes first, unless the last byte already ended a
 // token, so that a last token without a line end is still read.

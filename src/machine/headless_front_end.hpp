@@ -12,17 +12,20 @@ namespace velk {
 class HeadlessFrontEnd : public FrontEnd {
   public:
     // strict: the first error box ends the program with exit code 1.
-    explicit HeadlessFrontEnd(bool strict = false, int input = 0, std::FILE* output = stdout,
-                              std::FILE* errors = stderr);
+    // transcript: the program's screen text also goes to standard output.
+    explicit HeadlessFrontEnd(bool strict = false, bool transcript = false, int input = 0,
+                              std::FILE* output = stdout, std::FILE* errors = stderr);
 
     std::optional<uint8_t> nextKey(const ScreenModel& screen, const Box* box) override;
     void messageBoxShown(const Box& box) override;
     void screenChanged(const ScreenModel&, const Box*) override {}
+    void transcriptWritten(std::string_view text) override;
     std::unique_ptr<InputFile> openStandardInput() override;
     std::unique_ptr<OutputFile> createStandardOutput() override;
 
   private:
     bool strict_;
+    bool transcript_;
     DescriptorReader input_;
     int last_ = InputFile::End; // the last key given
     std::FILE* output_;

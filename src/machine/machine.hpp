@@ -55,8 +55,11 @@ class Machine {
     virtual void Service17(std::string_view text) = 0;
     virtual void Service2D() = 0;
     virtual void RunProgram(std::string_view path, std::string_view commandLine) = 0;
-    // DOS standard output: the characters go to the screen at the cursor at once.
-    virtual void WriteScreenText(std::string_view text) = 0;
+    // DOS standard output: the characters go to the screen at the cursor at once. The program's
+    // own text (Print, the banner, the word listing) is also the transcript; the refresh that
+    // draws the stack and the memory line, and the echo of typed keys, are not.
+    enum class Writer { Program, Refresh, Echo };
+    virtual void WriteScreenText(std::string_view text, Writer writer = Writer::Program) = 0;
     // Around a redraw of the whole screen: a front end shows the screen before or after, never
     // the half-drawn picture in between.
     virtual void BeginScreenUpdate() {}

@@ -84,11 +84,11 @@ uint8_t Reader::nextChar() {
 void Reader::echoCharacter(uint8_t c) {
     if (c == LineFeed) return;
     if (c == CarriageReturn) {
-        context_.machine().WriteScreenText("\r\n");
+        context_.machine().WriteScreenText("\r\n", Machine::Writer::Echo);
         return;
     }
     char shown = static_cast<char>(c);
-    context_.machine().WriteScreenText(std::string_view(&shown, 1));
+    context_.machine().WriteScreenText(std::string_view(&shown, 1), Machine::Writer::Echo);
 }
 
 void Reader::readToken() {
@@ -108,7 +108,7 @@ void Reader::gather() {
             } else {
                 token.popBack();
                 // Erases the character on screen together with the echoed backspace.
-                context_.machine().WriteScreenText(" \b");
+                context_.machine().WriteScreenText(" \b", Machine::Writer::Echo);
             }
         } else {
             token.append(static_cast<char>(c)); // dropped when the token is full
@@ -171,7 +171,7 @@ void Reader::pressAnyKey() {
     Machine& screen = context_.machine();
     screen.WriteScreenText("\r\nPress any key");
     char key = static_cast<char>(screen.ReadKey());
-    screen.WriteScreenText(std::string_view(&key, 1));
+    screen.WriteScreenText(std::string_view(&key, 1), Machine::Writer::Echo);
 }
 
 } // namespace velk

@@ -1,0 +1,36 @@
+// Transcript: screen bytes into lines of UTF-8.
+#include "machine/transcript.hpp"
+
+#include <cstdint>
+
+#include "machine/cp437.hpp"
+
+namespace velk {
+
+namespace {
+constexpr uint8_t Bell = 7;
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+} // namespace
+
+std::string Transcript::take(std::string_view bytes) {
+    std::string lines;
+    for (char c : bytes) {
+        auto byte = static_cast<uint8_t>(c);
+        bool afterReturn = afterReturn_;
+        afterReturn_ = byte == CarriageReturn;
+        switch (byte) {
+        case CarriageReturn: lines += '\n'; break;
+        case LineFeed:
+            if (!afterReturn) lines += '\n';
+            break;
+        case Backspace:
+        case Bell: break;
+        default: appendUtf8(lines, cp437Glyph(byte));
+        }
+    }
+    return lines;
+}
+
+} // namespace velk
