@@ -107,7 +107,9 @@ void EmulatedPortfolio::SetVideoMode(int mode) {
     screen_.setVideoMode(mode & 0xFF);
     if (box_) {
         clearedSinceBox_ = true;
-        if (keySinceBox_) box_.reset();
+        // The loading box goes with the screen it stood on; a message box also waits for a key,
+        // so that an error shown just before a refresh can still be read.
+        if (keySinceBox_ || !box_->title.empty()) box_.reset();
     }
     screenChanged();
 }

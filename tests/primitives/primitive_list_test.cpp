@@ -127,7 +127,7 @@ TEST(PrimitiveList, TheReadmeVocabularyGivesEachNumberItsNameAndStack) {
 
 TEST(PrimitiveList, TheManualPageListsEachInOrderWithItsStack) {
     std::vector<std::string> page =
-        lines(section(readSource("doc/velk.1"), ".SH PRIMITIVES", ".SH"));
+        lines(section(readSource("doc/velk.1.in"), ".SH PRIMITIVES", ".SH"));
     static const std::regex Tag(R"(\\fB(.*)\\fR \{(\d+)\})");
     size_t next = 0;
     for (size_t i = 0; i + 2 < page.size(); ++i) {
