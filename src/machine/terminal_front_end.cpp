@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,15 @@ constexpr int BrailleRows = ScreenModel::PixelHeight / PixelsPerCellDown;
 constexpr int BrailleColumnsPerTextCell = BrailleColumns / ScreenModel::Columns;
 constexpr int BrailleRowsPerTextCell = BrailleRows / ScreenModel::Rows;
 constexpr char32_t BlankBraille = 0x2800;
+
+// The transcript pane: beside the frame when the terminal is wide enough, else under it.
+constexpr int PaneLeastColumns = 20;
+constexpr int PaneMostColumns = 60;
+constexpr int PaneLeastRows = 5;
+constexpr int PaneMostRows = 12;
+constexpr int TranscriptLinesKept = 5000;
+constexpr int WheelLines = 3;
+constexpr wint_t EscapeCharacter = 27;
 
 constexpr short NoPair = 0;
 constexpr short LcdPair = 1;
@@ -288,20 +298,55 @@ struct Layout {
     int top = 0; // the screen's first cell inside the frame
     int left = 0;
     bool fits = false;
+    // Graphics in a terminal too small for them: each braille dot stands for 2 x 2 pixels.
+    bool halfResolution = false;
+    // The transcript pane, frame included; no columns when there is no room for it.
+    int paneTop = 0;
+    int paneLeft = 0;
+    int paneColumns = 0;
+    int paneRows = 0;
 };
+
+void sizeFor(Layout& layout, int columns, int rows) {
+    layout.columns = columns;
+    layout.rows = rows;
+    layout.neededColumns = columns + 2 * FrameWidth;
+    layout.neededRows = rows + 2 * FrameWidth + StatusRows;
+    layout.fits = getmaxx(stdscr) >= layout.neededColumns && getmaxy(stdscr) >= layout.neededRows;
+}
 
 Layout layoutFor(const ScreenModel& screen) {
     Layout layout;
-    bool graphics = screen.inGraphicsMode();
-    layout.columns = graphics ? BrailleColumns : ScreenModel::Columns;
-    layout.rows = graphics ? BrailleRows : ScreenModel::Rows;
-    layout.neededColumns = layout.columns + 2 * FrameWidth;
-    layout.neededRows = layout.rows + 2 * FrameWidth + StatusRows;
+    if (screen.inGraphicsMode()) {
+        sizeFor(layout, BrailleColumns, BrailleRows);
+        if (!layout.fits) {
+            sizeFor(layout, BrailleColumns / 2, BrailleRows / 2);
+            layout.halfResolution = layout.fits;
+        }
+    } else {
+        sizeFor(layout, ScreenModel::Columns, ScreenModel::Rows);
+    }
     int terminalColumns = getmaxx(stdscr);
     int terminalRows = getmaxy(stdscr);
-    layout.fits = terminalColumns >= layout.neededColumns && terminalRows >= layout.neededRows;
-    layout.left = (terminalColumns - layout.neededColumns) / 2 + FrameWidth;
-    layout.top = (terminalRows - layout.neededRows) / 2 + FrameWidth;
+    int spareColumns = terminalColumns - layout.neededColumns - 1;
+    int spareRows = terminalRows - layout.neededRows;
+    int width = layout.neededColumns;
+    int height = layout.neededRows;
+    bool beside = spareColumns >= PaneLeastColumns;
+    if (beside) {
+        layout.paneColumns = std::min(spareColumns, PaneMostColumns);
+        layout.paneRows = layout.rows + 2 * FrameWidth;
+        width += 1 + layout.paneColumns;
+    } else if (spareRows >= PaneLeastRows) {
+        layout.paneColumns = layout.neededColumns;
+        layout.paneRows = std::min(spareRows, PaneMostRows);
+        height += layout.paneRows;
+    }
+    layout.left = (terminalColumns - width) / 2 + FrameWidth;
+    layout.top = (terminalRows - height) / 2 + FrameWidth;
+    layout.paneLeft =
+        beside ? layout.left - FrameWidth + layout.neededColumns + 1 : layout.left - FrameWidth;
+    layout.paneTop = beside ? layout.top - FrameWidth : layout.top - FrameWidth + layout.neededRows;
     return layout;
 }
 
@@ -318,13 +363,23 @@ void drawTextCells(const ScreenModel& screen, const Layout& layout, short pair) 
 
 // The braille pattern of one cell: dots 1 to 3 and 7 down the left column, 4 to 6 and 8 down
 // the right, as the pattern's bits number them.
-char32_t braillePattern(const ScreenModel& screen, int cellX, int cellY) {
+// At half resolution a dot stands for a block of 2 x 2 pixels, shown when any of them is set.
+bool dotSet(const ScreenModel& screen, int x, int y, int scale) {
+    for (int py = y * scale; py < (y + 1) * scale; ++py) {
+        for (int px = x * scale; px < (x + 1) * scale; ++px)
+            if (screen.pixel(px, py)) return true;
+    }
+    return false;
+}
+
+char32_t braillePattern(const ScreenModel& screen, int cellX, int cellY, int scale) {
     static constexpr std::array<std::array<unsigned, PixelsPerCellAcross>, PixelsPerCellDown>
         DotBits = {{{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}}};
     unsigned bits = 0;
     for (int dy = 0; dy < PixelsPerCellDown; ++dy) {
         for (int dx = 0; dx < PixelsPerCellAcross; ++dx) {
-            if (screen.pixel(cellX * PixelsPerCellAcross + dx, cellY * PixelsPerCellDown + dy))
+            if (dotSet(screen, cellX * PixelsPerCellAcross + dx, cellY * PixelsPerCellDown + dy,
+                       scale))
                 bits |= DotBits[static_cast<size_t>(dy)][static_cast<size_t>(dx)];
         }
     }
@@ -333,10 +388,22 @@ char32_t braillePattern(const ScreenModel& screen, int cellX, int cellY) {
 }
 
 void drawPixels(const ScreenModel& screen, const Layout& layout, short pair) {
-    for (int y = 0; y < BrailleRows; ++y) {
-        for (int x = 0; x < BrailleColumns; ++x)
-            putGlyph(layout.top + y, layout.left + x, braillePattern(screen, x, y), pair);
+    int scale = layout.halfResolution ? 2 : 1;
+    for (int y = 0; y < layout.rows; ++y) {
+        for (int x = 0; x < layout.columns; ++x)
+            putGlyph(layout.top + y, layout.left + x, braillePattern(screen, x, y, scale), pair);
     }
+}
+
+// Where a text cell of graphics mode begins, in braille cells: at half resolution a text cell
+// is one and a half braille cells wide and one high.
+int textColumnOver(const Layout& layout, int column) {
+    return layout.halfResolution ? (column - 1) * BrailleColumnsPerTextCell / 2
+                                 : (column - 1) * BrailleColumnsPerTextCell;
+}
+int textRowOver(const Layout& layout, int row) {
+    return layout.halfResolution ? (row - 1) * BrailleRowsPerTextCell / 2
+                                 : (row - 1) * BrailleRowsPerTextCell;
 }
 
 // A character written in graphics mode paints its whole 6 x 8 pixel cell on the palmtop, so
@@ -346,11 +413,13 @@ void drawTextOverPixels(const ScreenModel& screen, const Layout& layout, short p
         for (int column = 1; column <= ScreenModel::Columns; ++column) {
             char32_t glyph = cp437Glyph(screen.cell(column, row));
             if (glyph == U' ') continue;
-            int top = layout.top + (row - 1) * BrailleRowsPerTextCell;
-            int left = layout.left + (column - 1) * BrailleColumnsPerTextCell;
-            for (int dy = 0; dy < BrailleRowsPerTextCell; ++dy) {
-                for (int dx = 0; dx < BrailleColumnsPerTextCell; ++dx)
-                    putGlyph(top + dy, left + dx, U' ', pair);
+            int top = layout.top + textRowOver(layout, row);
+            int left = layout.left + textColumnOver(layout, column);
+            if (!layout.halfResolution) {
+                for (int dy = 0; dy < BrailleRowsPerTextCell; ++dy) {
+                    for (int dx = 0; dx < BrailleColumnsPerTextCell; ++dx)
+                        putGlyph(top + dy, left + dx, U' ', pair);
+                }
             }
             putGlyph(top, left, glyph, pair);
         }
@@ -361,10 +430,64 @@ void placeCursor(const ScreenModel& screen, const Layout& layout) {
     int column = screen.cursorColumn() - 1;
     int row = screen.cursorRow() - 1;
     if (screen.inGraphicsMode()) {
-        column *= BrailleColumnsPerTextCell;
-        row *= BrailleRowsPerTextCell;
+        column = textColumnOver(layout, column + 1);
+        row = textRowOver(layout, row + 1);
     }
     wmove(stdscr, layout.top + row, layout.left + column);
+}
+
+// ----- The transcript pane -----
+
+// The transcript's lines, each a line of code points; the last is the one still being written.
+using TranscriptLines = std::deque<std::u32string>;
+
+void appendTranscript(TranscriptLines& lines, std::string_view utf8) {
+    if (lines.empty()) lines.emplace_back();
+    for (size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<uint8_t>(utf8[i]);
+        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + static_cast<size_t>(k) < utf8.size(); ++k)
+            point = (point << 6) | (static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+        i += static_cast<size_t>(length);
+        if (point == U'\n') {
+            lines.emplace_back();
+            if (lines.size() > static_cast<size_t>(TranscriptLinesKept)) lines.pop_front();
+        } else {
+            lines.back() += point;
+        }
+    }
+}
+
+// The newest rows that fit, long lines wrapped at the pane's width; scrollBack rows up from the
+// newest, at most as far as the oldest.
+void drawTranscript(const TranscriptLines& lines, int& scrollBack, const Layout& layout) {
+    if (layout.paneColumns == 0) return;
+    drawFrame(layout.paneTop, layout.paneLeft, layout.paneRows, layout.paneColumns, NoPair,
+              scrollBack > 0 ? "Transcript (scrolled back)" : "Transcript");
+    auto width = static_cast<size_t>(layout.paneColumns - 2 * FrameWidth);
+    int height = layout.paneRows - 2 * FrameWidth;
+    std::vector<std::u32string_view> rows;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        std::vector<std::u32string_view> pieces;
+        std::u32string_view text(*line);
+        do {
+            pieces.push_back(text.substr(0, width));
+            text.remove_prefix(std::min(width, text.size()));
+        } while (!text.empty());
+        rows.insert(rows.end(), pieces.rbegin(), pieces.rend());
+        if (static_cast<int>(rows.size()) >= height + scrollBack) break;
+    }
+    // The last line is empty while the program has just ended one: it takes no row.
+    if (!rows.empty() && rows.front().empty()) rows.erase(rows.begin());
+    scrollBack = std::clamp(scrollBack, 0, std::max(0, static_cast<int>(rows.size()) - height));
+    for (int y = 0; y < height; ++y) {
+        size_t index = static_cast<size_t>(scrollBack + height - 1 - y);
+        if (index >= rows.size()) continue;
+        int x = layout.paneLeft + FrameWidth;
+        for (char32_t point : rows[index])
+            putGlyph(layout.paneTop + FrameWidth + y, x++, point, NoPair);
+    }
 }
 
 // ----- Boxes and the status line -----
@@ -480,6 +603,8 @@ struct TerminalFrontEnd::State {
     Clock::time_point lastDraw{};
     std::string lastError;
     std::string hint;
+    TranscriptLines transcript;
+    int scrollBack = 0;
 
     void draw(const ScreenModel& screen, const Box* box);
 };
@@ -501,7 +626,13 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
             drawTextCells(screen, layout, lcdPair);
         }
         if (box) drawBox(*box, layout, lcdPair);
-        drawStatusLine(lastError.empty() ? hint : lastError, layout);
+        drawTranscript(transcript, scrollBack, layout);
+        std::string message = lastError.empty() ? hint : lastError;
+        if (layout.halfResolution && message.empty())
+            message = "Graphics at half resolution (full: " +
+                      std::to_string(BrailleColumns + 2 * FrameWidth) + " x " +
+                      std::to_string(BrailleRows + 2 * FrameWidth + StatusRows) + ")";
+        drawStatusLine(message, layout);
         placeCursor(screen, layout);
     }
     wnoutrefresh(stdscr);
@@ -532,6 +663,8 @@ TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)()) : state_(std::make_uni
     nonl();
     keypad(stdscr, TRUE);
     set_escdelay(EscapeDelayMilliseconds);
+    // The mouse wheel scrolls the transcript back.
+    mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     state_->lcdPair = setUpLcdColours();
 }
 
@@ -567,6 +700,19 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
             state_->draw(screen, box);
             continue;
         }
+        if (kind == KEY_CODE_YES && input == KEY_MOUSE) {
+            MEVENT event{};
+            if (getmouse(&event) == OK) {
+                if (event.bstate & BUTTON4_PRESSED) state_->scrollBack += WheelLines;
+                if (event.bstate & BUTTON5_PRESSED) state_->scrollBack -= WheelLines;
+                state_->draw(screen, box);
+            }
+            continue;
+        }
+        // The sequences that a terminal sends for a key or an Alt combination begin with the
+        // Escape character, the rest following at once; curses has waited for a known one
+        // already, so what follows now is one it does not know, and it is no key of the palmtop.
+        if (kind == OK && input == EscapeCharacter && skipEscapeSequence()) continue;
         std::optional<DosKey> key =
             kind == KEY_CODE_YES ? dosKeyForKeyCode(input) : dosKeyForCharacter(input);
         if (!key) continue;
@@ -576,6 +722,32 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
         return key->code;
     }
     return std::nullopt;
+}
+
+// The rest of an escape sequence that has come at once after the Escape character: a control
+// sequence up to its final byte, a single shift and its character, or the key of an Alt
+// combination. False when nothing has come: the Escape key itself.
+bool TerminalFrontEnd::skipEscapeSequence() {
+    nodelay(stdscr, TRUE);
+    struct Blocking {
+        ~Blocking() { nodelay(stdscr, FALSE); }
+    } blocking;
+    wint_t next = 0;
+    if (wget_wch(stdscr, &next) == ERR) return false;
+    if (next == U'[') {
+        // Parameters and intermediates (0x20 to 0x3F), then the final byte (0x40 to 0x7E).
+        while (wget_wch(stdscr, &next) != ERR && next >= 0x20 && next < 0x40) {
+        }
+    } else if (next == U'O') {
+        wget_wch(stdscr, &next);
+    }
+    return true;
+}
+
+void TerminalFrontEnd::transcriptWritten(std::string_view text) {
+    appendTranscript(state_->transcript, text);
+    // The pane follows the newest line.
+    state_->scrollBack = 0;
 }
 
 // The box is drawn with the screen; the status line keeps the message until the next key.

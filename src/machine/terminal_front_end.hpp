@@ -24,12 +24,14 @@ class TerminalFrontEnd : public FrontEnd {
     std::optional<uint8_t> nextKey(const ScreenModel& screen, const Box* box) override;
     void messageBoxShown(const Box& box) override;
     void screenChanged(const ScreenModel& screen, const Box* box) override;
+    void transcriptWritten(std::string_view text) override;
     void suspend() override;
     // A line for the status line until the first key, such as how to load the prelude.
     void setHint(std::string hint);
     void resume() override;
 
   private:
+    bool skipEscapeSequence();
     struct State;
     std::unique_ptr<State> state_;
 };

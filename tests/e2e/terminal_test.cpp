@@ -111,4 +111,39 @@ TEST(Terminal, ATerminalTooSmallGetsANoticeAndResizingRedraws) {
     EXPECT_TRUE(t.shows("Memory:")) << t.screen();
 }
 
+// What a program prints is kept in the transcript pane beside the screen, after the next
+// refresh has cleared it from the screen; without FILE the standard vocabulary is there.
+TEST(Terminal, TheTranscriptPaneKeepsWhatWasPrinted) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:")) << t.screen();
+    EXPECT_TRUE(t.shows("Transcript")) << t.screen();
+    t.keys("'\"hello\" .' Enter '1' Enter");
+    EXPECT_TRUE(t.shows("│hello")) << t.screen();
+    EXPECT_TRUE(t.shows("1 │")) << t.screen();
+}
+
+TEST(Terminal, AltCombinationsAreNoEscape) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("M-x");
+    t.keys("'5' Enter");
+    EXPECT_TRUE(t.shows("5 │")) << t.screen();
+    EXPECT_EQ(t.screen().find("EXITED"), std::string::npos) << t.screen();
+}
+
+TEST(Terminal, GraphicsAtHalfResolutionInAnEightyColumnTerminal) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.resize(80, 24);
+    t.keys("'\"false\" display graphics 1 [ 0 0 ] [ 200 0 ] line' Enter");
+    EXPECT_TRUE(t.shows("half resolution")) << t.screen();
+    EXPECT_TRUE(t.shows("⠉⠉⠉")) << t.screen();
+}
+
+TEST(Terminal, TheLoadingBoxGoesWhenLoadingEnds) {
+    Terminal t(VELK_SOURCE_DIR "/examples/calculator.vlk");
+    ASSERT_TRUE(t.shows("Memory:")) << t.screen();
+    EXPECT_EQ(t.screen().find("Loading"), std::string::npos) << t.screen();
+}
+
 } // namespace
