@@ -25,12 +25,12 @@ class DataStack {
         if (count() < n) padTo(n);
     }
     // The value is made, and charged, before its node.
-    void push(Value value) {
+    void push(Value&& value) {
         uint32_t node = context_.charges().take(PalmtopBytes::VectorNode);
         elements_.emplace_back(std::move(value), node);
     }
     // A value whose node was taken beforehand.
-    void pushWithNode(Value value, uint32_t node) {
+    void pushWithNode(Value&& value, uint32_t node) {
         elements_.emplace_back(std::move(value), node);
     }
     Value& top() {

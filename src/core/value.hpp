@@ -206,7 +206,7 @@ class Value {
 // on the palmtop.
 struct Element {
     Element() = default;
-    Element(Value v, uint32_t n) : value(std::move(v)), node(n) {}
+    Element(Value&& v, uint32_t n) : value(std::move(v)), node(n) {}
     Value value;
     uint32_t node = Charges::NoBlock;
 };
