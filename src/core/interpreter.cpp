@@ -153,15 +153,28 @@ void Interpreter::executeDefinition(Definition& definition) {
     }
 }
 
-void Interpreter::beginRun(Value vector, int levels, Value keep1, Value keep2) {
+void Interpreter::beginRun(Value&& vector, int levels) {
+    enterLevel();
+    auto end = static_cast<uint32_t>(vector.count());
+    pushFrame(Frame::Kind::Run, levels + 1, std::move(vector));
+    frames_.back().end = end;
+}
+
+void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2) {
     enterLevel();
     auto end = static_cast<uint32_t>(vector.count());
     pushFrame(Frame::Kind::Run, levels + 1, std::move(vector), std::move(keep1), std::move(keep2));
     frames_.back().end = end;
 }
 
-void Interpreter::pushFrame(Frame::Kind kind, int levels, Value running, Value keep1,
-                            Value keep2) {
+void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running) {
+    if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
+    frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
+    pendingLevels_ = 0;
+}
+
+void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1,
+                            Value&& keep2) {
     if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
     uint8_t keeps = 0;
     for (Value* keep : {&keep1, &keep2}) {
@@ -189,7 +202,7 @@ void Interpreter::abandonFrames() {
     pendingLevels_ = 0;
 }
 
-void Interpreter::executeHolding(Value run, Value keep1, Value keep2) {
+void Interpreter::executeHolding(Value&& run, Value&& keep1, Value&& keep2) {
     if (run.is(TypeCode::Vector)) {
         beginRun(std::move(run), 0, std::move(keep1), std::move(keep2));
         return;
@@ -200,7 +213,7 @@ void Interpreter::executeHolding(Value run, Value keep1, Value keep2) {
 
 // Each round drops what is on top (the body itself the first time, then the last round's false
 // result) and executes the body; the frame looks at the top once the round has ended.
-void Interpreter::repeatUntilTrue(Value body) {
+void Interpreter::repeatUntilTrue(Value&& body) {
     pushFrame(Frame::Kind::Repeat, 0, std::move(body));
     stack().drop();
     ownContext_.checkInterruption();

@@ -58,15 +58,15 @@ class Interpreter final : public Runtime, private Display {
     void RefreshDisplay() override;
     void ShowMemory();
 
-    void executeHolding(Value run, Value keep1, Value keep2) override;
-    void repeatUntilTrue(Value body) override;
+    void executeHolding(Value&& run, Value&& keep1, Value&& keep2) override;
+    void repeatUntilTrue(Value&& body) override;
     // One read-interpret step: the main loop's, or one inside it for the primitive NextToken.
     void Step() override;
 
   private:
     struct Frame {
         enum class Kind : uint8_t { Run, Repeat, Hold };
-        Frame(Kind k, int l, Value v, uint8_t keeps)
+        Frame(Kind k, int l, Value&& v, uint8_t keeps)
             : kind(k), kept(keeps), levels(l), running(std::move(v)) {}
         Kind kind;
         // How many values wait on the list of kept values until this frame ends.
@@ -85,9 +85,11 @@ class Interpreter final : public Runtime, private Display {
     void execute(const Value& value);
     void executeDefinition(Definition& definition);
     // levels: those that end with the run, besides the vector's own.
-    void beginRun(Value vector, int levels, Value keep1 = {}, Value keep2 = {});
-    void pushFrame(Frame::Kind kind, int levels, Value running, Value keep1 = {},
-                   Value keep2 = {});
+    void beginRun(Value&& vector, int levels);
+    void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
+    // Keeps those of keep1 and keep2 that are charged until the frame ends.
+    void pushFrame(Frame::Kind kind, int levels, Value&& running);
+    void pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1, Value&& keep2);
     void endFrame();
     void enterLevel();
     // Runs the frames above base until they have all ended.

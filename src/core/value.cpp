@@ -20,10 +20,6 @@ uint32_t Value::vectorBytes(const Value& vector) {
     return vector.payload_.body->bytes;
 }
 
-int Value::count() const {
-    return static_cast<int>(payload_.body->count);
-}
-
 Value Value::string(Charges& charges, std::string_view text) {
     Value v(charges, TypeCode::String, PalmtopBytes::String);
     v.payload_.text = new StringText;

@@ -236,6 +236,10 @@ struct VectorBody {
 };
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
 
+inline int Value::count() const {
+    return static_cast<int>(payload_.body->count);
+}
+
 inline Value Value::heldForRun() const {
     Value held;
     held.type_ = TypeCode::Vector;
