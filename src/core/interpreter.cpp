@@ -115,7 +115,7 @@ void Interpreter::execute(const Value& value) {
     }
 }
 
-void Interpreter::enterLevel() {
+inline void Interpreter::enterLevel() {
     if (depth_ >= ExecutionLimit) throw StepAbandoned{NestingTooDeep};
     ++depth_;
     ownContext_.checkInterruption();
@@ -153,7 +153,7 @@ void Interpreter::executeDefinition(Definition& definition) {
     }
 }
 
-void Interpreter::beginRun(Value&& vector, int levels) {
+inline void Interpreter::beginRun(Value&& vector, int levels) {
     enterLevel();
     auto end = static_cast<uint32_t>(vector.count());
     pushFrame(Frame::Kind::Run, levels + 1, std::move(vector));
@@ -167,7 +167,7 @@ void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Value&& ke
     frames_.back().end = end;
 }
 
-void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running) {
+inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running) {
     if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
     frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
     pendingLevels_ = 0;
@@ -187,7 +187,7 @@ void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value
     pendingLevels_ = 0;
 }
 
-void Interpreter::endFrame() {
+inline void Interpreter::endFrame() {
     Frame& frame = frames_.back();
     depth_ -= frame.levels;
     for (uint8_t i = 0; i < frame.kept; ++i)

@@ -84,14 +84,15 @@ class Interpreter final : public Runtime, private Display {
     void interpret(const Value& value);
     void execute(const Value& value);
     void executeDefinition(Definition& definition);
-    // levels: those that end with the run, besides the vector's own.
-    void beginRun(Value&& vector, int levels);
+    // levels: those that end with the run, besides the vector's own. The steps that every run
+    // and every definition takes are inline where they are taken.
+    [[gnu::always_inline]] void beginRun(Value&& vector, int levels);
     void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
     // Keeps those of keep1 and keep2 that are charged until the frame ends.
-    void pushFrame(Frame::Kind kind, int levels, Value&& running);
+    [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running);
     void pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1, Value&& keep2);
-    void endFrame();
-    void enterLevel();
+    [[gnu::always_inline]] void endFrame();
+    [[gnu::always_inline]] void enterLevel();
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();
