@@ -16,10 +16,6 @@ constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 
 } // namespace
 
-uint32_t Value::vectorBytes(const Value& vector) {
-    return vector.payload_.body->bytes;
-}
-
 Value Value::string(Charges& charges, std::string_view text) {
     Value v(charges, TypeCode::String, PalmtopBytes::String);
     v.payload_.text = new StringText;

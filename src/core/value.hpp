@@ -141,8 +141,8 @@ class Value {
 
     // The copy that the language means: a new value of the same type with equal content, a
     // Vector's elements copied with it. A Vector nested deeper than the nesting limit is not
-    // copied: the step is abandoned.
-    Value clone(Charges& charges) const {
+    // copied: the step is abandoned. Inline everywhere, as most copies are of scalars.
+    [[gnu::always_inline]] Value clone(Charges& charges) const {
         if (type_ == TypeCode::String || type_ == TypeCode::Vector) return cloneContents(charges);
         Value copy(charges, type_, scalarBytes(type_));
         copy.payload_ = payload_;
@@ -161,7 +161,7 @@ class Value {
     // The bytes that the value costs the heap: on a roomy heap a Vector costs its elements too.
     static uint32_t bytesOf(const Value& value, bool sharing) {
         if (value.type_ == TypeCode::Vector && sharing) return vectorBytes(value);
-        return Charges::rounded(scalarBytes(value.type_));
+        return RoundedBytes[static_cast<size_t>(value.type_)];
     }
     uint32_t chargedBytes() const { return bytesOf(*this, charges_->sharesContents()); }
     bool charged() const { return charges_ != nullptr; }
@@ -187,6 +187,13 @@ class Value {
     static constexpr uint32_t OwnBytes[8] = {
         PalmtopBytes::Number, PalmtopBytes::String, PalmtopBytes::Primitive, PalmtopBytes::Vector,
         PalmtopBytes::Word,   PalmtopBytes::Word,   PalmtopBytes::Object,    PalmtopBytes::Undefined};
+    // The same, as the heap charges them: every value let go gives back one of these.
+    static constexpr std::array<uint32_t, 8> RoundedBytes = [] {
+        std::array<uint32_t, 8> rounded{};
+        for (size_t i = 0; i < rounded.size(); ++i)
+            rounded[i] = Charges::rounded(OwnBytes[i]);
+        return rounded;
+    }();
 
     union Payload {
         Real real;
@@ -235,6 +242,10 @@ struct VectorBody {
     static VectorBody* duplicate(const VectorBody& original, uint32_t extraCapacity);
 };
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
+
+inline uint32_t Value::vectorBytes(const Value& vector) {
+    return vector.payload_.body->bytes;
+}
 
 inline int Value::count() const {
     return static_cast<int>(payload_.body->count);
