@@ -203,7 +203,7 @@ VectorBuilder::VectorBuilder(Charges& charges, uint32_t capacity)
     vector_.payload_.body = body;
 }
 
-void VectorBuilder::appendPending(Value element) {
+void VectorBuilder::appendPending(Value&& element) {
     VectorBody& b = body();
     assert(b.count < b.capacity);
     if (element.is(TypeCode::Vector)) b.depth = std::max(b.depth, element.body().depth + 1);
@@ -227,7 +227,7 @@ void VectorBuilder::completePending() {
     }
 }
 
-void VectorBuilder::append(Value element) {
+void VectorBuilder::append(Value&& element) {
     appendPending(std::move(element));
     completePending();
 }

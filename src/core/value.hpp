@@ -265,9 +265,9 @@ class VectorBuilder {
   public:
     VectorBuilder(Charges& charges, uint32_t capacity);
     // Adds an element after the others; the element is already made and charged.
-    void append(Value element);
+    void append(Value&& element);
     // The element appended last, whose node is taken only once it is complete.
-    void appendPending(Value element);
+    void appendPending(Value&& element);
     void completePending();
     VectorBody& body() { return *vector_.payload_.body; }
     Value finish() { return std::move(vector_); }
