@@ -123,7 +123,27 @@ inline void Interpreter::enterLevel() {
 
 // A definition executes its bound value in place, no copy made. A word bound to another word
 // runs that word's definition in turn, each one more level, until a value that is not a word.
-void Interpreter::executeDefinition(Definition& definition) {
+// Most words are bound to a primitive, which the loop's own step dispatches without setting up
+// for the others.
+inline void Interpreter::executeDefinition(Definition& definition) {
+    const Value& bound = definition.boundValue();
+    if (!bound.is(TypeCode::Primitive)) {
+        executeBound(definition);
+        return;
+    }
+    enterLevel();
+    runPrimitive(bound.primitiveNumber(), 1);
+}
+
+inline void Interpreter::runPrimitive(uint8_t number, int levels) {
+    // The levels last while the primitive runs, and while whatever it begins runs.
+    pendingLevels_ += levels;
+    dispatch(*this, number);
+    depth_ -= pendingLevels_;
+    pendingLevels_ = 0;
+}
+
+void Interpreter::executeBound(Definition& definition) {
     Definition* running = &definition;
     int levels = 0;
     for (;;) {
@@ -138,13 +158,7 @@ void Interpreter::executeDefinition(Definition& definition) {
             // another value meanwhile.
             beginRun(bound.heldForRun(), levels);
             return;
-        case TypeCode::Primitive:
-            // The levels last while the primitive runs, and while whatever it begins runs.
-            pendingLevels_ += levels;
-            dispatch(*this, bound.primitiveNumber());
-            depth_ -= pendingLevels_;
-            pendingLevels_ = 0;
-            return;
+        case TypeCode::Primitive: runPrimitive(bound.primitiveNumber(), levels); return;
         default:
             stack().push(bound.clone(charges()));
             depth_ -= levels;

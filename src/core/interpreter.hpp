@@ -83,7 +83,10 @@ class Interpreter final : public Runtime, private Display {
     // What a value does when it is met as a token or as an element of a running vector.
     void interpret(const Value& value);
     void execute(const Value& value);
-    void executeDefinition(Definition& definition);
+    [[gnu::always_inline]] void executeDefinition(Definition& definition);
+    [[gnu::noinline]] void executeBound(Definition& definition);
+    // levels: those of the definitions that the primitive is bound to.
+    [[gnu::always_inline]] void runPrimitive(uint8_t number, int levels);
     // levels: those that end with the run, besides the vector's own. The steps that every run
     // and every definition takes are inline where they are taken.
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels);
