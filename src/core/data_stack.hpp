@@ -53,6 +53,10 @@ class DataStack {
     void swap();
     void dropN(int n) {
         ensure(n);
+        dropHeld(n);
+    }
+    // Drops n values that the stack is known to hold (after ensure).
+    void dropHeld(int n) {
         for (int i = 0; i < n; ++i)
             dropTop();
     }
