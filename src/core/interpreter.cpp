@@ -174,7 +174,7 @@ inline void Interpreter::beginRun(Value&& vector, int levels) {
     frames_.back().end = end;
 }
 
-void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2) {
+inline void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2) {
     enterLevel();
     auto end = static_cast<uint32_t>(vector.count());
     pushFrame(Frame::Kind::Run, levels + 1, std::move(vector), std::move(keep1), std::move(keep2));
@@ -187,8 +187,8 @@ inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running
     pendingLevels_ = 0;
 }
 
-void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1,
-                            Value&& keep2) {
+inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1,
+                                   Value&& keep2) {
     if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
     uint8_t keeps = 0;
     for (Value* keep : {&keep1, &keep2}) {

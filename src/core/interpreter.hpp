@@ -90,10 +90,11 @@ class Interpreter final : public Runtime, private Display {
     // levels: those that end with the run, besides the vector's own. The steps that every run
     // and every definition takes are inline where they are taken.
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels);
-    void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
+    [[gnu::always_inline]] void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
     // Keeps those of keep1 and keep2 that are charged until the frame ends.
     [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running);
-    void pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1, Value&& keep2);
+    [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running,
+                                          Value&& keep1, Value&& keep2);
     [[gnu::always_inline]] void endFrame();
     [[gnu::always_inline]] void enterLevel();
     // Runs the frames above base until they have all ended.
