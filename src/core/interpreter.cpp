@@ -240,17 +240,23 @@ void Interpreter::runFrames(size_t base) {
         Frame& frame = frames_.back();
         switch (frame.kind) {
         case Frame::Kind::Run: {
-            if (frame.next == frame.end) {
-                endFrame();
-                break;
-            }
-            // The frame holds the vector, so the element stays while it is interpreted; the
-            // frame itself may move as frames are added.
-            const Value& element = frame.running.body().at(frame.next++);
-            if (element.is(TypeCode::Word))
-                executeDefinition(element.definition());
-            else
-                data.push(element.clone(charges()));
+            // The run goes on element by element for as long as its frame is the last one:
+            // frames are only added while an element is interpreted, none ends.
+            size_t frames = frames_.size();
+            do {
+                // The frame holds the vector, so the element stays while it is interpreted; the
+                // frame itself may move as frames are added.
+                Frame& run = frames_.back();
+                if (run.next == run.end) {
+                    endFrame();
+                    break;
+                }
+                const Value& element = run.running.body().at(run.next++);
+                if (element.is(TypeCode::Word))
+                    executeDefinition(element.definition());
+                else
+                    data.push(element.clone(charges()));
+            } while (frames_.size() == frames);
             break;
         }
         case Frame::Kind::Repeat:
