@@ -34,12 +34,8 @@ Value Value::boolean(Charges& charges, bool truth) {
     return v;
 }
 
-void Value::dropContents() noexcept {
-    if (type_ == TypeCode::String) {
-        if (--payload_.text->refs == 0) delete payload_.text;
-    } else {
-        VectorBody::release(payload_.body);
-    }
+void Value::freeText(StringText* text) noexcept {
+    delete text;
 }
 
 Text& Value::mutableText() {
@@ -173,8 +169,7 @@ void destroyBody(VectorBody* body) noexcept {
 
 } // namespace
 
-void VectorBody::release(VectorBody* body) noexcept {
-    if (--body->refs > 0) return;
+void VectorBody::freeUnshared(VectorBody* body) noexcept {
     // Elements that are no vectors free nothing else.
     if (body->depth == 1) {
         destroyBody(body);

@@ -177,7 +177,9 @@ class Value {
 
     Value(Charges& charges, TypeCode type, uint32_t bytes)
         : charges_(&charges), block_(charges.take(bytes)), type_(type) {}
+    // Inline, as most contents that a value lets go are still held by others.
     void dropContents() noexcept;
+    static void freeText(StringText* text) noexcept;
     Value cloneContents(Charges& charges) const;
     static uint32_t vectorBytes(const Value& vector);
     // A value's own block by its type code, before rounding.
@@ -237,11 +239,23 @@ struct VectorBody {
     const Value& at(uint32_t index) const { return elements()[index].value; }
 
     static VectorBody* make(uint32_t capacity, Charges* nodeCharges);
-    static void release(VectorBody* body) noexcept;
+    static void release(VectorBody* body) noexcept {
+        if (--body->refs == 0) freeUnshared(body);
+    }
+    // The elements that nothing holds any more, with the vectors among them.
+    static void freeUnshared(VectorBody* body) noexcept;
     // A body of one's own with the same elements, each a shared copy that costs nothing more.
     static VectorBody* duplicate(const VectorBody& original, uint32_t extraCapacity);
 };
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
+
+inline void Value::dropContents() noexcept {
+    if (type_ == TypeCode::String) {
+        if (--payload_.text->refs == 0) freeText(payload_.text);
+    } else {
+        VectorBody::release(payload_.body);
+    }
+}
 
 inline uint32_t Value::vectorBytes(const Value& vector) {
     return vector.payload_.body->bytes;
