@@ -259,16 +259,17 @@ void Interpreter::runFrames(size_t base) {
             } while (frames_.size() == frames);
             break;
         }
-        case Frame::Kind::Repeat:
-            if (isTrue(data.top())) {
-                data.drop();
+        case Frame::Kind::Repeat: {
+            bool done = isTrue(data.top());
+            data.dropHeld(1);
+            if (done) {
                 endFrame();
                 break;
             }
-            data.drop();
             ownContext_.checkInterruption();
             execute(frame.running);
             break;
+        }
         case Frame::Kind::Hold: endFrame(); break;
         }
     }
