@@ -25,12 +25,12 @@ class DataStack {
         if (count() < n) padTo(n);
     }
     // The value is made, and charged, before its node.
-    void push(Value value) {
+    void push(Value&& value) {
         uint32_t node = context_.charges().take(PalmtopBytes::VectorNode);
         elements_.emplace_back(std::move(value), node);
     }
     // A value whose node was taken beforehand.
-    void pushWithNode(Value value, uint32_t node) {
+    void pushWithNode(Value&& value, uint32_t node) {
         elements_.emplace_back(std::move(value), node);
     }
     Value& top() {
@@ -53,6 +53,10 @@ class DataStack {
     void swap();
     void dropN(int n) {
         ensure(n);
+        dropHeld(n);
+    }
+    // Drops n values that the stack is known to hold (after ensure).
+    void dropHeld(int n) {
         for (int i = 0; i < n; ++i)
             dropTop();
     }

@@ -115,7 +115,7 @@ void Interpreter::execute(const Value& value) {
     }
 }
 
-void Interpreter::enterLevel() {
+inline void Interpreter::enterLevel() {
     if (depth_ >= ExecutionLimit) throw StepAbandoned{NestingTooDeep};
     ++depth_;
     ownContext_.checkInterruption();
@@ -123,7 +123,27 @@ void Interpreter::enterLevel() {
 
 // A definition executes its bound value in place, no copy made. A word bound to another word
 // runs that word's definition in turn, each one more level, until a value that is not a word.
-void Interpreter::executeDefinition(Definition& definition) {
+// Most words are bound to a primitive, which the loop's own step dispatches without setting up
+// for the others.
+inline void Interpreter::executeDefinition(Definition& definition) {
+    const Value& bound = definition.boundValue();
+    if (!bound.is(TypeCode::Primitive)) {
+        executeBound(definition);
+        return;
+    }
+    enterLevel();
+    runPrimitive(bound.primitiveNumber(), 1);
+}
+
+inline void Interpreter::runPrimitive(uint8_t number, int levels) {
+    // The levels last while the primitive runs, and while whatever it begins runs.
+    pendingLevels_ += levels;
+    dispatch(*this, number);
+    depth_ -= pendingLevels_;
+    pendingLevels_ = 0;
+}
+
+void Interpreter::executeBound(Definition& definition) {
     Definition* running = &definition;
     int levels = 0;
     for (;;) {
@@ -138,13 +158,7 @@ void Interpreter::executeDefinition(Definition& definition) {
             // another value meanwhile.
             beginRun(bound.heldForRun(), levels);
             return;
-        case TypeCode::Primitive:
-            // The levels last while the primitive runs, and while whatever it begins runs.
-            pendingLevels_ += levels;
-            dispatch(*this, bound.primitiveNumber());
-            depth_ -= pendingLevels_;
-            pendingLevels_ = 0;
-            return;
+        case TypeCode::Primitive: runPrimitive(bound.primitiveNumber(), levels); return;
         default:
             stack().push(bound.clone(charges()));
             depth_ -= levels;
@@ -153,15 +167,28 @@ void Interpreter::executeDefinition(Definition& definition) {
     }
 }
 
-void Interpreter::beginRun(Value vector, int levels, Value keep1, Value keep2) {
+inline void Interpreter::beginRun(Value&& vector, int levels) {
+    enterLevel();
+    auto end = static_cast<uint32_t>(vector.count());
+    pushFrame(Frame::Kind::Run, levels + 1, std::move(vector));
+    frames_.back().end = end;
+}
+
+inline void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2) {
     enterLevel();
     auto end = static_cast<uint32_t>(vector.count());
     pushFrame(Frame::Kind::Run, levels + 1, std::move(vector), std::move(keep1), std::move(keep2));
     frames_.back().end = end;
 }
 
-void Interpreter::pushFrame(Frame::Kind kind, int levels, Value running, Value keep1,
-                            Value keep2) {
+inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running) {
+    if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
+    frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
+    pendingLevels_ = 0;
+}
+
+inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1,
+                                   Value&& keep2) {
     if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
     uint8_t keeps = 0;
     for (Value* keep : {&keep1, &keep2}) {
@@ -174,7 +201,7 @@ void Interpreter::pushFrame(Frame::Kind kind, int levels, Value running, Value k
     pendingLevels_ = 0;
 }
 
-void Interpreter::endFrame() {
+inline void Interpreter::endFrame() {
     Frame& frame = frames_.back();
     depth_ -= frame.levels;
     for (uint8_t i = 0; i < frame.kept; ++i)
@@ -189,7 +216,7 @@ void Interpreter::abandonFrames() {
     pendingLevels_ = 0;
 }
 
-void Interpreter::executeHolding(Value run, Value keep1, Value keep2) {
+void Interpreter::executeHolding(Value&& run, Value&& keep1, Value&& keep2) {
     if (run.is(TypeCode::Vector)) {
         beginRun(std::move(run), 0, std::move(keep1), std::move(keep2));
         return;
@@ -200,7 +227,7 @@ void Interpreter::executeHolding(Value run, Value keep1, Value keep2) {
 
 // Each round drops what is on top (the body itself the first time, then the last round's false
 // result) and executes the body; the frame looks at the top once the round has ended.
-void Interpreter::repeatUntilTrue(Value body) {
+void Interpreter::repeatUntilTrue(Value&& body) {
     pushFrame(Frame::Kind::Repeat, 0, std::move(body));
     stack().drop();
     ownContext_.checkInterruption();
@@ -213,29 +240,36 @@ void Interpreter::runFrames(size_t base) {
         Frame& frame = frames_.back();
         switch (frame.kind) {
         case Frame::Kind::Run: {
-            if (frame.next == frame.end) {
-                endFrame();
-                break;
-            }
-            // The frame holds the vector, so the element stays while it is interpreted; the
-            // frame itself may move as frames are added.
-            const Value& element = frame.running.body().at(frame.next++);
-            if (element.is(TypeCode::Word))
-                executeDefinition(element.definition());
-            else
-                data.push(element.clone(charges()));
+            // The run goes on element by element for as long as its frame is the last one:
+            // frames are only added while an element is interpreted, none ends.
+            size_t frames = frames_.size();
+            do {
+                // The frame holds the vector, so the element stays while it is interpreted; the
+                // frame itself may move as frames are added.
+                Frame& run = frames_.back();
+                if (run.next == run.end) {
+                    endFrame();
+                    break;
+                }
+                const Value& element = run.running.body().at(run.next++);
+                if (element.is(TypeCode::Word))
+                    executeDefinition(element.definition());
+                else
+                    data.push(element.clone(charges()));
+            } while (frames_.size() == frames);
             break;
         }
-        case Frame::Kind::Repeat:
-            if (isTrue(data.top())) {
-                data.drop();
+        case Frame::Kind::Repeat: {
+            bool done = isTrue(data.top());
+            data.dropHeld(1);
+            if (done) {
                 endFrame();
                 break;
             }
-            data.drop();
             ownContext_.checkInterruption();
             execute(frame.running);
             break;
+        }
         case Frame::Kind::Hold: endFrame(); break;
         }
     }

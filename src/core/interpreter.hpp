@@ -58,15 +58,15 @@ class Interpreter final : public Runtime, private Display {
     void RefreshDisplay() override;
     void ShowMemory();
 
-    void executeHolding(Value run, Value keep1, Value keep2) override;
-    void repeatUntilTrue(Value body) override;
+    void executeHolding(Value&& run, Value&& keep1, Value&& keep2) override;
+    void repeatUntilTrue(Value&& body) override;
     // One read-interpret step: the main loop's, or one inside it for the primitive NextToken.
     void Step() override;
 
   private:
     struct Frame {
         enum class Kind : uint8_t { Run, Repeat, Hold };
-        Frame(Kind k, int l, Value v, uint8_t keeps)
+        Frame(Kind k, int l, Value&& v, uint8_t keeps)
             : kind(k), kept(keeps), levels(l), running(std::move(v)) {}
         Kind kind;
         // How many values wait on the list of kept values until this frame ends.
@@ -83,13 +83,20 @@ class Interpreter final : public Runtime, private Display {
     // What a value does when it is met as a token or as an element of a running vector.
     void interpret(const Value& value);
     void execute(const Value& value);
-    void executeDefinition(Definition& definition);
-    // levels: those that end with the run, besides the vector's own.
-    void beginRun(Value vector, int levels, Value keep1 = {}, Value keep2 = {});
-    void pushFrame(Frame::Kind kind, int levels, Value running, Value keep1 = {},
-                   Value keep2 = {});
-    void endFrame();
-    void enterLevel();
+    [[gnu::always_inline]] void executeDefinition(Definition& definition);
+    [[gnu::noinline]] void executeBound(Definition& definition);
+    // levels: those of the definitions that the primitive is bound to.
+    [[gnu::always_inline]] void runPrimitive(uint8_t number, int levels);
+    // levels: those that end with the run, besides the vector's own. The steps that every run
+    // and every definition takes are inline where they are taken.
+    [[gnu::always_inline]] void beginRun(Value&& vector, int levels);
+    [[gnu::always_inline]] void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
+    // Keeps those of keep1 and keep2 that are charged until the frame ends.
+    [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running);
+    [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running,
+                                          Value&& keep1, Value&& keep2);
+    [[gnu::always_inline]] void endFrame();
+    [[gnu::always_inline]] void enterLevel();
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();

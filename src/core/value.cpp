@@ -16,14 +16,6 @@ constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 
 } // namespace
 
-uint32_t Value::vectorBytes(const Value& vector) {
-    return vector.payload_.body->bytes;
-}
-
-int Value::count() const {
-    return static_cast<int>(payload_.body->count);
-}
-
 Value Value::string(Charges& charges, std::string_view text) {
     Value v(charges, TypeCode::String, PalmtopBytes::String);
     v.payload_.text = new StringText;
@@ -42,12 +34,8 @@ Value Value::boolean(Charges& charges, bool truth) {
     return v;
 }
 
-void Value::dropContents() noexcept {
-    if (type_ == TypeCode::String) {
-        if (--payload_.text->refs == 0) delete payload_.text;
-    } else {
-        VectorBody::release(payload_.body);
-    }
+void Value::freeText(StringText* text) noexcept {
+    delete text;
 }
 
 Text& Value::mutableText() {
@@ -181,8 +169,7 @@ void destroyBody(VectorBody* body) noexcept {
 
 } // namespace
 
-void VectorBody::release(VectorBody* body) noexcept {
-    if (--body->refs > 0) return;
+void VectorBody::freeUnshared(VectorBody* body) noexcept {
     // Elements that are no vectors free nothing else.
     if (body->depth == 1) {
         destroyBody(body);
@@ -211,7 +198,7 @@ VectorBuilder::VectorBuilder(Charges& charges, uint32_t capacity)
     vector_.payload_.body = body;
 }
 
-void VectorBuilder::appendPending(Value element) {
+void VectorBuilder::appendPending(Value&& element) {
     VectorBody& b = body();
     assert(b.count < b.capacity);
     if (element.is(TypeCode::Vector)) b.depth = std::max(b.depth, element.body().depth + 1);
@@ -235,7 +222,7 @@ void VectorBuilder::completePending() {
     }
 }
 
-void VectorBuilder::append(Value element) {
+void VectorBuilder::append(Value&& element) {
     appendPending(std::move(element));
     completePending();
 }

@@ -141,8 +141,8 @@ class Value {
 
     // The copy that the language means: a new value of the same type with equal content, a
     // Vector's elements copied with it. A Vector nested deeper than the nesting limit is not
-    // copied: the step is abandoned.
-    Value clone(Charges& charges) const {
+    // copied: the step is abandoned. Inline everywhere, as most copies are of scalars.
+    [[gnu::always_inline]] Value clone(Charges& charges) const {
         if (type_ == TypeCode::String || type_ == TypeCode::Vector) return cloneContents(charges);
         Value copy(charges, type_, scalarBytes(type_));
         copy.payload_ = payload_;
@@ -161,7 +161,7 @@ class Value {
     // The bytes that the value costs the heap: on a roomy heap a Vector costs its elements too.
     static uint32_t bytesOf(const Value& value, bool sharing) {
         if (value.type_ == TypeCode::Vector && sharing) return vectorBytes(value);
-        return Charges::rounded(scalarBytes(value.type_));
+        return RoundedBytes[static_cast<size_t>(value.type_)];
     }
     uint32_t chargedBytes() const { return bytesOf(*this, charges_->sharesContents()); }
     bool charged() const { return charges_ != nullptr; }
@@ -177,7 +177,9 @@ class Value {
 
     Value(Charges& charges, TypeCode type, uint32_t bytes)
         : charges_(&charges), block_(charges.take(bytes)), type_(type) {}
+    // Inline, as most contents that a value lets go are still held by others.
     void dropContents() noexcept;
+    static void freeText(StringText* text) noexcept;
     Value cloneContents(Charges& charges) const;
     static uint32_t vectorBytes(const Value& vector);
     // A value's own block by its type code, before rounding.
@@ -187,6 +189,13 @@ class Value {
     static constexpr uint32_t OwnBytes[8] = {
         PalmtopBytes::Number, PalmtopBytes::String, PalmtopBytes::Primitive, PalmtopBytes::Vector,
         PalmtopBytes::Word,   PalmtopBytes::Word,   PalmtopBytes::Object,    PalmtopBytes::Undefined};
+    // The same, as the heap charges them: every value let go gives back one of these.
+    static constexpr std::array<uint32_t, 8> RoundedBytes = [] {
+        std::array<uint32_t, 8> rounded{};
+        for (size_t i = 0; i < rounded.size(); ++i)
+            rounded[i] = Charges::rounded(OwnBytes[i]);
+        return rounded;
+    }();
 
     union Payload {
         Real real;
@@ -206,7 +215,7 @@ class Value {
 // on the palmtop.
 struct Element {
     Element() = default;
-    Element(Value v, uint32_t n) : value(std::move(v)), node(n) {}
+    Element(Value&& v, uint32_t n) : value(std::move(v)), node(n) {}
     Value value;
     uint32_t node = Charges::NoBlock;
 };
@@ -230,11 +239,31 @@ struct VectorBody {
     const Value& at(uint32_t index) const { return elements()[index].value; }
 
     static VectorBody* make(uint32_t capacity, Charges* nodeCharges);
-    static void release(VectorBody* body) noexcept;
+    static void release(VectorBody* body) noexcept {
+        if (--body->refs == 0) freeUnshared(body);
+    }
+    // The elements that nothing holds any more, with the vectors among them.
+    static void freeUnshared(VectorBody* body) noexcept;
     // A body of one's own with the same elements, each a shared copy that costs nothing more.
     static VectorBody* duplicate(const VectorBody& original, uint32_t extraCapacity);
 };
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
+
+inline void Value::dropContents() noexcept {
+    if (type_ == TypeCode::String) {
+        if (--payload_.text->refs == 0) freeText(payload_.text);
+    } else {
+        VectorBody::release(payload_.body);
+    }
+}
+
+inline uint32_t Value::vectorBytes(const Value& vector) {
+    return vector.payload_.body->bytes;
+}
+
+inline int Value::count() const {
+    return static_cast<int>(payload_.body->count);
+}
 
 inline Value Value::heldForRun() const {
     Value held;
@@ -250,9 +279,9 @@ class VectorBuilder {
   public:
     VectorBuilder(Charges& charges, uint32_t capacity);
     // Adds an element after the others; the element is already made and charged.
-    void append(Value element);
+    void append(Value&& element);
     // The element appended last, whose node is taken only once it is complete.
-    void appendPending(Value element);
+    void appendPending(Value&& element);
     void completePending();
     VectorBody& body() { return *vector_.payload_.body; }
     Value finish() { return std::move(vector_); }

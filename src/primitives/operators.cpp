@@ -10,7 +10,7 @@ void BinaryOperator(Runtime& runtime, uint8_t code) {
     DataStack& stack = runtime.stack();
     stack.ensure(2);
     Value result = binary(runtime.context(), static_cast<Op>(code), stack.held(2), stack.held(1));
-    stack.dropN(2);
+    stack.dropHeld(2);
     stack.push(std::move(result));
 }
 
@@ -18,7 +18,7 @@ void UnaryOperator(Runtime& runtime, uint8_t code) {
     DataStack& stack = runtime.stack();
     stack.ensure(1);
     Value result = unary(runtime.context(), static_cast<Op>(code), stack.held(1));
-    stack.drop();
+    stack.dropHeld(1);
     stack.push(std::move(result));
 }
 

@@ -21,10 +21,10 @@ class Runtime {
     Reader& reader() { return *reader_; }
 
     // Executes run, and lets it and the values kept beside it go once its execution has ended.
-    virtual void executeHolding(Value run, Value keep1, Value keep2) = 0;
-    void executeCopy(Value run) { executeHolding(std::move(run), Value(), Value()); }
+    virtual void executeHolding(Value&& run, Value&& keep1, Value&& keep2) = 0;
+    void executeCopy(Value&& run) { executeHolding(std::move(run), Value(), Value()); }
     // Executes body, again and again, until it leaves a true value on the stack, which goes.
-    virtual void repeatUntilTrue(Value body) = 0;
+    virtual void repeatUntilTrue(Value&& body) = 0;
     // One read-interpret step inside the one that runs.
     virtual void Step() = 0;
 

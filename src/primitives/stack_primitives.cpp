@@ -79,7 +79,7 @@ void IfElse(Runtime& runtime, uint8_t) {
     Value elsePart = stack.held(1).clone(charges);
     Value thenPart = stack.held(2).clone(charges);
     Value condition = stack.held(3).clone(charges);
-    stack.dropN(3);
+    stack.dropHeld(3);
     if (isTrue(condition))
         runtime.executeHolding(std::move(thenPart), std::move(elsePart), std::move(condition));
     else
