@@ -19,7 +19,7 @@ using namespace velk;
 
 // Keys come from a script; boxes are not shown.
 class QuietFrontEnd : public FrontEnd {
-public:
+  public:
     std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override {
         if (next >= keys.size()) return std::nullopt;
         return static_cast<uint8_t>(keys[next++]);
@@ -32,7 +32,7 @@ public:
 
 // A started interpreter on a roomy heap.
 class Bench {
-public:
+  public:
     explicit Bench(uint32_t heap = 64u << 20) : machine_(frontEnd_, settings(heap)) {
         interpreter_ = std::make_unique<Interpreter>(machine_, std::vector<std::string>{});
         interpreter_->StartUp();
@@ -45,7 +45,7 @@ public:
         interpreter_->runSteps();
     }
 
-private:
+  private:
     static MachineSettings settings(uint32_t heap) {
         MachineSettings s;
         s.heapBytes = heap;
@@ -77,7 +77,8 @@ void CloneOfADeepVector(benchmark::State& state) {
         outer.append(std::move(vector));
         vector = outer.finish();
     }
-    for (auto _ : state) benchmark::DoNotOptimize(vector.clone(charges));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vector.clone(charges));
 }
 BENCHMARK(CloneOfADeepVector)->Args({10, 65536})->Args({100, 65536})->Args({100, 64 << 20});
 
@@ -86,7 +87,8 @@ void BinaryOnNumbers(benchmark::State& state) {
     Context& context = bench.interpreter().context();
     Value left = Value::number(context.charges(), Real(1234));
     Value right = Value::number(context.charges(), Real(5678));
-    for (auto _ : state) benchmark::DoNotOptimize(binary(context, Op::Sum, left, right));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(binary(context, Op::Sum, left, right));
 }
 BENCHMARK(BinaryOnNumbers);
 
@@ -120,7 +122,8 @@ BENCHMARK(FibonacciSteps)->Arg(65536)->Arg(16 << 20)->Unit(benchmark::kMilliseco
 // Reading the tokens of a long source file (numbers, strings, names), loaded from a scratch file.
 void ReadTokenOnALongSource(benchmark::State& state) {
     std::string source;
-    for (int i = 0; i < 2000; ++i) source += std::to_string(i) + " \"text\" 1.5e3 -> {3}\r\n";
+    for (int i = 0; i < 2000; ++i)
+        source += std::to_string(i) + " \"text\" 1.5e3 -> {3}\r\n";
     source += "end"; // the end of the file ends the last token
     char name[] = "/tmp/velk-bench-XXXXXX";
     int descriptor = ::mkstemp(name);
@@ -164,9 +167,12 @@ BENCHMARK(LookupInTenThousandNames);
 void HeapModelUnderFragmentation(benchmark::State& state) {
     HeapModel heap(static_cast<uint32_t>(state.range(0)));
     std::vector<uint32_t> blocks;
-    while (auto block = heap.allocate(8)) blocks.push_back(*block);
-    for (size_t i = 0; i < blocks.size(); i += 2) heap.release(blocks[i], 8);
-    for (size_t i = 1; i + 1 < blocks.size() && i < 200; i += 2) heap.release(blocks[i], 8);
+    while (auto block = heap.allocate(8))
+        blocks.push_back(*block);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        heap.release(blocks[i], 8);
+    for (size_t i = 1; i + 1 < blocks.size() && i < 200; i += 2)
+        heap.release(blocks[i], 8);
     for (auto _ : state) {
         auto small = heap.allocate(8);
         auto large = heap.allocate(48);

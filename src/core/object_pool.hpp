@@ -14,8 +14,12 @@ namespace velk {
 class ObjectPool {
   public:
 #ifdef VELK_PLAIN_ALLOCATION
-    static void* allocate(std::size_t bytes) { return ::operator new(bytes); }
-    static void release(void* block, std::size_t) noexcept { ::operator delete(block); }
+    static void* allocate(std::size_t bytes) {
+        return ::operator new(bytes);
+    }
+    static void release(void* block, std::size_t) noexcept {
+        ::operator delete(block);
+    }
 #else
     static void* allocate(std::size_t bytes) {
         if (bytes <= LargestPooled) {

@@ -305,8 +305,8 @@ void placeElement(Value& vector, uint32_t index, Value element) {
 void dropFirstElement(Value& vector) {
     VectorBody& body = vector.mutableBody();
     Element* elements = body.elements();
-    bool deepest = elements[0].value.is(TypeCode::Vector) &&
-                   elements[0].value.body().depth + 1 == body.depth;
+    bool deepest =
+        elements[0].value.is(TypeCode::Vector) && elements[0].value.body().depth + 1 == body.depth;
     if (body.nodeCharges != nullptr) {
         body.nodeCharges->release(elements[0].node, PalmtopBytes::VectorNode);
     } else {

@@ -10,8 +10,8 @@
 
 #include "core/charges.hpp"
 #include "core/object_pool.hpp"
-#include "core/short_string.hpp"
 #include "core/real.hpp"
+#include "core/short_string.hpp"
 
 namespace velk {
 
@@ -186,9 +186,10 @@ class Value {
     static constexpr uint32_t scalarBytes(TypeCode type) {
         return OwnBytes[static_cast<size_t>(type)];
     }
-    static constexpr uint32_t OwnBytes[8] = {
-        PalmtopBytes::Number, PalmtopBytes::String, PalmtopBytes::Primitive, PalmtopBytes::Vector,
-        PalmtopBytes::Word,   PalmtopBytes::Word,   PalmtopBytes::Object,    PalmtopBytes::Undefined};
+    static constexpr uint32_t OwnBytes[8] = {PalmtopBytes::Number,    PalmtopBytes::String,
+                                             PalmtopBytes::Primitive, PalmtopBytes::Vector,
+                                             PalmtopBytes::Word,      PalmtopBytes::Word,
+                                             PalmtopBytes::Object,    PalmtopBytes::Undefined};
     // The same, as the heap charges them: every value let go gives back one of these.
     static constexpr std::array<uint32_t, 8> RoundedBytes = [] {
         std::array<uint32_t, 8> rounded{};

@@ -49,11 +49,13 @@ void Load(Runtime& runtime, uint8_t) {
 }
 
 void SaveDefinitions(Runtime& runtime, uint8_t) {
-    withFileName(runtime, [](Reader& input, const std::string& name) { input.saveDefinitionsTo(name); });
+    withFileName(runtime,
+                 [](Reader& input, const std::string& name) { input.saveDefinitionsTo(name); });
 }
 
 void OpenOutput(Runtime& runtime, uint8_t) {
-    withFileName(runtime, [](Reader& input, const std::string& name) { input.openOutputFile(name); });
+    withFileName(runtime,
+                 [](Reader& input, const std::string& name) { input.openOutputFile(name); });
 }
 
 void EndLoad(Runtime& runtime, uint8_t) {

@@ -104,7 +104,8 @@ Value binaryOfNumbers(Context& context, Op op, Real x, Real y) {
 Value binaryOfScalars(Context& context, Op op, const Value& left, const Value& right) {
     switch (left.type()) {
     case TypeCode::Number:
-        if (right.is(TypeCode::Number)) return binaryOfNumbers(context, op, left.real(), right.real());
+        if (right.is(TypeCode::Number))
+            return binaryOfNumbers(context, op, left.real(), right.real());
         if (right.is(TypeCode::String)) {
             // A number meets a text as a String of its own text, which lives for the operation.
             Charge temporary(context.charges(), PalmtopBytes::String);
@@ -137,8 +138,7 @@ Value genericUnary(Context& context, Op op, const Value& operand) {
         // Made as a one-character string whose character is then replaced, so code 0 gives a
         // String holding the character 0, never an empty one.
         Value character = Value::string(charges, " ");
-        character.mutableText()[0] =
-            static_cast<char>(realValue(operand).truncateToInt32() & 0xFF);
+        character.mutableText()[0] = static_cast<char>(realValue(operand).truncateToInt32() & 0xFF);
         return character;
     }
     case Op::Truncate: return Value::number(charges, Real(realValue(operand).truncateToInt32()));
@@ -161,9 +161,7 @@ void writeSource(OutputFile& file, const Value& value) {
     switch (value.type()) {
     case TypeCode::String: writeStringSource(file, value.text()); return;
     case TypeCode::Vector: writeVectorSource(file, value); return;
-    default:
-        file.write(displayText(value).view());
-        file.write(" ");
+    default: file.write(displayText(value).view()); file.write(" ");
     }
 }
 

@@ -64,12 +64,11 @@ Value elementAt(Context& context, const Value& vector, const Value& position) {
         }
     } padding{charges, {}};
     int64_t missing = wanted - body.count;
-    constexpr uint32_t PaddingBytes = Charges::rounded(PalmtopBytes::Undefined) +
-                                      Charges::rounded(PalmtopBytes::VectorNode);
+    constexpr uint32_t PaddingBytes =
+        Charges::rounded(PalmtopBytes::Undefined) + Charges::rounded(PalmtopBytes::VectorNode);
     if (charges.sharesContents()) {
         // A roomy heap keeps only the total, which the padding exceeds at once or not at all.
-        if (missing * PaddingBytes > int64_t{LargestHeap})
-            throw StepAbandoned{OutOfMemory};
+        if (missing * PaddingBytes > int64_t{LargestHeap}) throw StepAbandoned{OutOfMemory};
         uint32_t bytes = static_cast<uint32_t>(missing * PaddingBytes);
         Charge whole(charges, bytes);
         return body.count > 0 ? body.at(body.count - 1).clone(charges) : Value::undefined(charges);

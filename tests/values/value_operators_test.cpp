@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/interpreter.hpp"
-#include "values/protocol.hpp"
 #include "support/test_machine.hpp"
+#include "values/protocol.hpp"
 
 namespace velk::testing {
 namespace {
