@@ -107,8 +107,8 @@ int runInterpreter(const Options& options) {
     std::unique_ptr<velk::FrontEnd> frontEnd;
     if (terminal && settings.portfolio) {
         try {
-            auto terminalFrontEnd =
-                std::make_unique<velk::TerminalFrontEnd>(&velk::Interruption::request);
+            auto terminalFrontEnd = std::make_unique<velk::TerminalFrontEnd>(
+                &velk::Interruption::request, &velk::Interruption::askForAttention);
             if (options.bare)
                 terminalFrontEnd->setHint("The bare palmtop: only the word ->. "
                                           "Without --bare velk starts with the standard words");

@@ -33,7 +33,10 @@ class Context {
     // the step's budget of checks has run out.
     void checkInterruption() {
         if (budget_ != 0 && --checksLeft_ == 0) throw StepAbandoned{Interrupted};
-        if (Interruption::take()) throw StepAbandoned{Interrupted};
+        if (Interruption::anyPending()) {
+            if (Interruption::take()) throw StepAbandoned{Interrupted};
+            if (Interruption::takeAttention()) machine_.Attend();
+        }
     }
     // A budget of checks after which every step is interrupted; 0 for none. The fuzzers use it
     // to end loops that never end.

@@ -28,20 +28,29 @@ constexpr const char* OutOfMemory = "Out of memory";
 constexpr const char* Interrupted = "Interrupted";
 
 // A request from outside the running program to abandon the step that runs: Ctrl-C in the
-// terminal. It comes from a signal handler, which can only set a flag; the interpreter looks at
-// it where its runs begin and loop.
+// terminal; or one for the machine's attention while it runs, so that a front end can tell the
+// user that it is running. They come from signal handlers, which can only set flags; the
+// interpreter looks at them where its runs begin and loop.
 class Interruption {
   public:
     static void request() { requested = 1; }
+    static void askForAttention() { attention = 1; }
+    static bool anyPending() { return requested != 0 || attention != 0; }
     // Whether a request is pending; clears it.
     static bool take() {
         if (!requested) return false;
         requested = 0;
         return true;
     }
+    static bool takeAttention() {
+        if (!attention) return false;
+        attention = 0;
+        return true;
+    }
 
   private:
     static inline volatile std::sig_atomic_t requested = 0;
+    static inline volatile std::sig_atomic_t attention = 0;
 };
 
 } // namespace velk

@@ -29,6 +29,8 @@ class FrontEnd {
     virtual std::optional<uint8_t> nextKey(const ScreenModel& screen, const Box* box) = 0;
     // A message box was shown (titled boxes are only drawn).
     virtual void messageBoxShown(const Box& box) = 0;
+    // A program runs; called from time to time when the front end asked for attention.
+    virtual void running(const ScreenModel&, const Box*) {}
     // Text of the transcript, in UTF-8 with its line ends, as the program writes it.
     virtual void transcriptWritten(std::string_view) {}
     // The screen model changed while no key is awaited; a front end may draw it.

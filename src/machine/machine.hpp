@@ -60,6 +60,9 @@ class Machine {
     // draws the stack and the memory line, and the echo of typed keys, are not.
     enum class Writer { Program, Refresh, Echo };
     virtual void WriteScreenText(std::string_view text, Writer writer = Writer::Program) = 0;
+    // The host asked to look at the machine while a program runs, which may tell the user that it
+    // is running.
+    virtual void Attend() {}
     // Around a redraw of the whole screen: a front end shows the screen before or after, never
     // the half-drawn picture in between.
     virtual void BeginScreenUpdate() {}

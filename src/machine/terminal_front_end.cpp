@@ -25,6 +25,7 @@
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <sys/time.h>
 
 namespace velk {
 
@@ -79,6 +80,8 @@ constexpr short InkIn256 = 60;         // #5f5f87
 constexpr short PaperIn256 = 109;      // #87afaf
 
 constexpr const char* QuitHint = "Esc quits";
+constexpr const char* RunningNotice = "Running; Ctrl-C interrupts it";
+constexpr auto RunningNoticeAfter = std::chrono::seconds(1);
 
 // Keys as the palmtop's DOS character input delivers them.
 constexpr uint8_t ExtendedKeyPrefix = 0;
@@ -197,6 +200,32 @@ void installInterruptHandler(void (*onInterrupt)()) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
+}
+
+// ----- The running notice -----
+
+// While a program runs, a timer asks the interpreter for the machine's attention a few times a
+// second; once a second has passed without a key being read, the status line says that it runs.
+void (*askForAttention)() = nullptr;
+
+void attentionHandler(int) {
+    if (askForAttention) askForAttention();
+}
+
+void installAttentionHandler(void (*onAttention)()) {
+    askForAttention = onAttention;
+    struct sigaction action {};
+    action.sa_handler = attentionHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, nullptr);
+}
+
+void setAttentionTimer(bool on) {
+    constexpr suseconds_t Interval = 250'000;
+    itimerval timer{};
+    if (on) timer.it_interval.tv_usec = timer.it_value.tv_usec = Interval;
+    setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 // ----- Resizes -----
@@ -605,6 +634,9 @@ struct TerminalFrontEnd::State {
     std::string hint;
     TranscriptLines transcript;
     int scrollBack = 0;
+    // When the last key was read, and whether the status line says that a program runs.
+    Clock::time_point lastKey = Clock::now();
+    bool runningNotice = false;
 
     void draw(const ScreenModel& screen, const Box* box);
 };
@@ -627,7 +659,9 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
         }
         if (box) drawBox(*box, layout, lcdPair);
         drawTranscript(transcript, scrollBack, layout);
-        std::string message = lastError.empty() ? hint : lastError;
+        std::string message = lastError;
+        if (message.empty() && runningNotice) message = RunningNotice;
+        if (message.empty()) message = hint;
         if (layout.halfResolution && message.empty())
             message = "Graphics at half resolution (full: " +
                       std::to_string(BrailleColumns + 2 * FrameWidth) + " x " +
@@ -640,13 +674,15 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
     lastDraw = Clock::now();
 }
 
-TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)()) : state_(std::make_unique<State>()) {
+TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)(), void (*onAttention)())
+    : state_(std::make_unique<State>()) {
     std::setlocale(LC_ALL, "");
     // The terminal's locale is for its characters only: numbers are read and written as on the
     // palmtop, with a decimal point, whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
     installRestoringHandlers();
     installInterruptHandler(onInterrupt);
+    installAttentionHandler(onAttention);
     setResizeSignal(SIG_BLOCK);
     state_->terminal = newterm(nullptr, stdout, stdin);
     if (!state_->terminal) refuseTerminal("is unknown");
@@ -665,10 +701,12 @@ TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)()) : state_(std::make_uni
     set_escdelay(EscapeDelayMilliseconds);
     // The mouse wheel scrolls the transcript back.
     mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    setAttentionTimer(true);
     state_->lcdPair = setUpLcdColours();
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+    setAttentionTimer(false);
     restoreTerminal();
     delscreen(state_->terminal);
 }
@@ -679,6 +717,8 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
         state_->pendingScanCode.reset();
         return scanCode;
     }
+    setAttentionTimer(false);
+    state_->runningNotice = false;
     setResizeSignal(SIG_UNBLOCK);
     state_->draw(screen, box);
     // Raw while waiting, so that Ctrl-C, Ctrl-Z and Ctrl-S reach the interpreter as keys; back
@@ -719,6 +759,8 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
         state_->lastError.clear();
         state_->hint.clear();
         state_->pendingScanCode = key->scanCode;
+        state_->lastKey = Clock::now();
+        setAttentionTimer(true);
         return key->code;
     }
     return std::nullopt;
@@ -742,6 +784,12 @@ bool TerminalFrontEnd::skipEscapeSequence() {
         wget_wch(stdscr, &next);
     }
     return true;
+}
+
+void TerminalFrontEnd::running(const ScreenModel& screen, const Box* box) {
+    if (state_->runningNotice || Clock::now() - state_->lastKey < RunningNoticeAfter) return;
+    state_->runningNotice = true;
+    state_->draw(screen, box);
 }
 
 void TerminalFrontEnd::transcriptWritten(std::string_view text) {

@@ -15,8 +15,10 @@ struct TerminalUnavailable : std::runtime_error {
 
 class TerminalFrontEnd : public FrontEnd {
   public:
-    // onInterrupt: called (from a signal handler) when Ctrl-C is pressed while a program runs.
-    explicit TerminalFrontEnd(void (*onInterrupt)());
+    // Both called from signal handlers: onInterrupt when Ctrl-C is pressed while a program runs;
+    // onAttention by a timer while it runs, answered by a call of running, in which the status
+    // line may say that it runs.
+    TerminalFrontEnd(void (*onInterrupt)(), void (*onAttention)());
     ~TerminalFrontEnd() override;
     TerminalFrontEnd(const TerminalFrontEnd&) = delete;
     TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -24,6 +26,7 @@ class TerminalFrontEnd : public FrontEnd {
     std::optional<uint8_t> nextKey(const ScreenModel& screen, const Box* box) override;
     void messageBoxShown(const Box& box) override;
     void screenChanged(const ScreenModel& screen, const Box* box) override;
+    void running(const ScreenModel& screen, const Box* box) override;
     void transcriptWritten(std::string_view text) override;
     void suspend() override;
     // A line for the status line until the first key, such as how to load the prelude.

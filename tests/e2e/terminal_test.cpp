@@ -94,6 +94,15 @@ TEST(Terminal, CtrlCAbandonsAnEndlessLoopAndTheSessionGoesOn) {
     EXPECT_TRUE(t.shows("42 │")) << "the value below the loop is still there: " << t.screen();
 }
 
+TEST(Terminal, AStepThatRunsLongSaysThatCtrlCInterruptsIt) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'[ 0 ] until' Enter");
+    EXPECT_TRUE(t.shows("Running; Ctrl-C interrupts it")) << t.screen();
+    t.keys("C-c");
+    EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
+}
+
 TEST(Terminal, EscapeEndsTheProgramAndRestoresTheTerminal) {
     Terminal t(Prelude);
     ASSERT_TRUE(t.shows("Memory:"));
