@@ -206,20 +206,24 @@ void VectorBuilder::appendPending(Value&& element) {
     ++b.count;
 }
 
-void VectorBuilder::completePending() {
-    VectorBody& b = body();
-    Element& last = b.elements()[b.count - 1];
-    if (b.nodeCharges != nullptr) {
-        last.node = charges_.take(PalmtopBytes::VectorNode);
+// The node that holds an element now in place is taken. On a roomy heap the node and the
+// element become part of what the vector costs.
+void chargeNode(Charges& charges, VectorBody& body, Element& place) {
+    if (body.nodeCharges != nullptr) {
+        place.node = charges.take(PalmtopBytes::VectorNode);
         return;
     }
-    // On a roomy heap the node and the element become part of what the vector costs.
-    charges_.take(PalmtopBytes::VectorNode);
-    b.bytes += NodeBytes;
-    if (last.value.charged()) {
-        b.bytes += last.value.chargedBytes();
-        last.value.charges_ = nullptr;
+    charges.take(PalmtopBytes::VectorNode);
+    body.bytes += NodeBytes;
+    if (place.value.charged()) {
+        body.bytes += place.value.chargedBytes();
+        place.value.charges_ = nullptr;
     }
+}
+
+void VectorBuilder::completePending() {
+    VectorBody& b = body();
+    chargeNode(charges_, b, b.elements()[b.count - 1]);
 }
 
 void VectorBuilder::append(Value&& element) {
@@ -289,17 +293,7 @@ void placeElement(Value& vector, uint32_t index, Value element) {
     place.value = std::move(element);
     if (place.value.is(TypeCode::Vector))
         body.depth = std::max(body.depth, place.value.body().depth + 1);
-    Charges& charges = *vector.charges_;
-    if (body.nodeCharges != nullptr) {
-        place.node = charges.take(PalmtopBytes::VectorNode);
-        return;
-    }
-    charges.take(PalmtopBytes::VectorNode);
-    body.bytes += NodeBytes;
-    if (place.value.charged()) {
-        body.bytes += place.value.chargedBytes();
-        place.value.charges_ = nullptr;
-    }
+    chargeNode(*vector.charges_, body, place);
 }
 
 void dropFirstElement(Value& vector) {

@@ -170,6 +170,7 @@ class Value {
     friend class VectorBuilder;
     friend struct VectorBody;
     friend void replaceElement(Value& vector, uint32_t index, Value element);
+    friend void chargeNode(Charges& charges, VectorBody& body, Element& place);
     friend void placeElement(Value& vector, uint32_t index, Value element);
     friend void dropFirstElement(Value& vector);
     friend void openFront(Value& vector, uint32_t slots);
