@@ -77,6 +77,20 @@ TEST(DeepData, TheLimitHoldsForCopiesAndComparisons) {
     EXPECT_EQ(m.depth(), 3);
 }
 
+// On a roomy heap copies share their contents: a change to one is made on a copy of its own.
+TEST(SharedContents, AChangeToACopyLeavesTheOthers) {
+    const std::string names = "{24} \"putat\" -> {11} \"dup\" -> {41} \"value\" -> ";
+    for (uint32_t heap : {7008u, 64u << 20}) {
+        SCOPED_TRACE(heap);
+        TestMachine m({.heap = heap});
+        m.type(names + "[ 1 [ 2 ] ] dup 9 1 putat \"abc\" dup \"X\" 2 putat\r");
+        EXPECT_EQ(m.stack(), "[ 1 [ 2 ] ] [ 9 [ 2 ] ] \"abc\" \"aXc\"");
+        m.type("[ 5 6 ] \"v\" -> 'v' value 0 2 putat 'v' value\r");
+        EXPECT_EQ(m.stack().substr(m.stack().rfind("[ 5")), "[ 5 6 ]") << m.stack();
+        EXPECT_TRUE(m.messages().empty());
+    }
+}
+
 // Two interpreters in one process keep their heaps, stacks and dictionaries apart.
 TEST(TwoInterpreters, RunSideBySide) {
     TestMachine a, b({.heap = 64u << 20});
