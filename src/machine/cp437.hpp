@@ -7,6 +7,12 @@
 
 namespace velk {
 
+// The control bytes that a teletype obeys instead of printing them.
+constexpr uint8_t Bell = 7;
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+
 // The glyph that the palmtop shows for a byte (control codes included), as a Unicode code point.
 char32_t cp437Glyph(uint8_t byte);
 

@@ -8,13 +8,6 @@
 
 namespace velk {
 
-namespace {
-constexpr uint8_t Bell = 7;
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t CarriageReturn = 13;
-} // namespace
-
 void ScreenModel::clear() {
     cells_.fill(' ');
     pixels_.reset();

@@ -86,9 +86,6 @@ constexpr auto RunningNoticeAfter = std::chrono::seconds(1);
 // Keys as the palmtop's DOS character input delivers them.
 constexpr uint8_t ExtendedKeyPrefix = 0;
 constexpr uint8_t CtrlAtScanCode = 0x03;
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t CarriageReturn = 13;
-constexpr wint_t LineFeed = 10;
 constexpr wint_t Delete = 127;
 
 struct ScanCode {

@@ -7,13 +7,6 @@
 
 namespace velk {
 
-namespace {
-constexpr uint8_t Bell = 7;
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t CarriageReturn = 13;
-} // namespace
-
 std::string Transcript::take(std::string_view bytes) {
     std::string lines;
     for (char c : bytes) {
