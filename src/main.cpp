@@ -15,6 +15,7 @@
 #include "core/limits.hpp"
 #include "machine/emulated_portfolio.hpp"
 #include "machine/headless_front_end.hpp"
+#include "machine/host_files.hpp"
 #include "machine/screen_image.hpp"
 #include "machine/terminal_front_end.hpp"
 
@@ -64,12 +65,6 @@ std::string preludePath() {
     std::string installed = folder + "/../share/velk/prelude.vlk";
     if (!folder.empty() && readable(installed)) return installed;
     return VELK_INSTALLED_PRELUDE;
-}
-
-// A file that the command line asked for, completed at the end; false when it could not be.
-bool completed(std::FILE* file) {
-    bool written = std::fflush(file) == 0 && !std::ferror(file);
-    return std::fclose(file) == 0 && written;
 }
 
 int outputNotWritten(const std::string& what, const std::string& reason) {
@@ -140,7 +135,7 @@ int runInterpreter(const Options& options) {
     if (png) {
         std::string reason;
         bool written = velk::writeScreenPng(machine.screen(), png, reason);
-        if (!completed(png) || !written)
+        if (!velk::closeCompleted(png) || !written)
             code = outputNotWritten("the PNG image " + options.png,
                                     reason.empty() ? std::strerror(errno) : reason);
     }
@@ -167,7 +162,8 @@ constexpr const char* HelpText =
     "  --strict          headless: the first error box ends the program with exit code 1\n"
     "  --transcript      headless: the program's screen text also goes to standard output\n"
     "  --bare            start without the standard vocabulary, as the palmtop does\n"
-    "  --heap BYTES      the heap budget in bytes, 2000 to 1073741824 (default 7008)\n"
+    "  --heap BYTES      the heap budget in bytes, 2000 to 1073741824 (default 7008, or\n"
+    "                    65536 with the standard vocabulary)\n"
     "  --machine NAME    the emulated machine: portfolio, or pc (no Portfolio BIOS extension)\n"
     "  --version         print the version and exit\n";
 

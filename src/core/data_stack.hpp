@@ -44,7 +44,7 @@ class DataStack {
     Value& nth(int n) {
         if (n < 1) n = 1;
         ensure(n);
-        return elements_[elements_.size() - static_cast<size_t>(n)].value;
+        return held(n);
     }
     void drop() {
         ensure(1);

@@ -98,7 +98,7 @@ void Interpreter::Step() {
     interpret(frames_.back().running);
 }
 
-void Interpreter::interpret(const Value& value) {
+inline void Interpreter::interpret(const Value& value) {
     if (value.is(TypeCode::Word))
         executeDefinition(value.definition());
     else
@@ -251,11 +251,7 @@ void Interpreter::runFrames(size_t base) {
                     endFrame();
                     break;
                 }
-                const Value& element = run.running.body().at(run.next++);
-                if (element.is(TypeCode::Word))
-                    executeDefinition(element.definition());
-                else
-                    data.push(element.clone(charges()));
+                interpret(run.running.body().at(run.next++));
             } while (frames_.size() == frames);
             break;
         }

@@ -116,8 +116,7 @@ Value Value::cloneContents(Charges& charges) const {
     }
     case TypeCode::Vector: {
         VectorBody* body = payload_.body;
-        if (body->depth > static_cast<uint32_t>(ExecutionLimit))
-            throw StepAbandoned{NestingTooDeep};
+        body->checkNesting();
         if (!charges.sharesContents()) return copyDeep(charges, *body);
         Value copy(charges, TypeCode::Vector, body->bytes);
         copy.payload_.body = body;
@@ -136,20 +135,22 @@ VectorBody* VectorBody::make(uint32_t capacity, Charges* nodeCharges) {
     return body;
 }
 
-VectorBody* VectorBody::duplicate(const VectorBody& original, uint32_t extraCapacity) {
-    VectorBody* body = make(original.count + extraCapacity, nullptr);
+VectorBody* VectorBody::duplicate(const VectorBody& original, uint32_t frontSlots) {
+    VectorBody* body = make(frontSlots + original.count, nullptr);
     body->bytes = original.bytes;
     body->depth = original.depth;
     Element* to = body->elements();
+    for (uint32_t i = 0; i < frontSlots; ++i)
+        new (&to[i]) Element;
     for (uint32_t i = 0; i < original.count; ++i) {
         const Value& from = original.at(i);
-        Value& copy = (new (&to[i]) Element)->value;
+        Value& copy = (new (&to[frontSlots + i]) Element)->value;
         copy.type_ = from.type_;
         copy.payload_ = from.payload_;
         if (from.is(TypeCode::String)) ++from.payload_.text->refs;
         if (from.is(TypeCode::Vector)) ++from.payload_.body->refs;
     }
-    body->count = original.count;
+    body->count = frontSlots + original.count;
     return body;
 }
 
@@ -206,6 +207,13 @@ void VectorBuilder::appendPending(Value&& element) {
     ++b.count;
 }
 
+// On a roomy heap an element's charge becomes part of what the vector that holds it costs.
+void absorbCharge(VectorBody& body, Value& element) {
+    if (!element.charged()) return;
+    body.bytes += element.chargedBytes();
+    element.charges_ = nullptr;
+}
+
 // The node that holds an element now in place is taken. On a roomy heap the node and the
 // element become part of what the vector costs.
 void chargeNode(Charges& charges, VectorBody& body, Element& place) {
@@ -215,10 +223,7 @@ void chargeNode(Charges& charges, VectorBody& body, Element& place) {
     }
     charges.take(PalmtopBytes::VectorNode);
     body.bytes += NodeBytes;
-    if (place.value.charged()) {
-        body.bytes += place.value.chargedBytes();
-        place.value.charges_ = nullptr;
-    }
+    absorbCharge(body, place.value);
 }
 
 void VectorBuilder::completePending() {
@@ -247,10 +252,7 @@ void replaceElement(Value& vector, uint32_t index, Value element) {
     Value& place = body.elements()[index].value;
     bool deepest = place.is(TypeCode::Vector) && place.body().depth + 1 == body.depth;
     if (body.nodeCharges == nullptr) {
-        if (element.charged()) {
-            body.bytes += element.chargedBytes();
-            element.charges_ = nullptr;
-        }
+        absorbCharge(body, element);
         uint32_t old = Value::bytesOf(place, true);
         body.bytes -= old;
         vector.charges_->release(0, old);
@@ -266,24 +268,19 @@ void openFront(Value& vector, uint32_t slots) {
     if (old->refs > 1) {
         body = VectorBody::duplicate(*old, slots);
     } else {
-        // The elements move over with their nodes.
-        body = VectorBody::make(old->count + slots, old->nodeCharges);
+        // The elements move over with their nodes, behind the empty places.
+        body = VectorBody::make(slots + old->count, old->nodeCharges);
         body->bytes = old->bytes;
         body->depth = old->depth;
+        Element* to = body->elements();
+        for (uint32_t i = 0; i < slots; ++i)
+            new (&to[i]) Element;
         for (uint32_t i = 0; i < old->count; ++i)
-            new (&body->elements()[i]) Element(std::move(old->elements()[i]));
-        body->count = old->count;
+            new (&to[slots + i]) Element(std::move(old->elements()[i]));
+        body->count = slots + old->count;
         old->count = 0;
     }
     VectorBody::release(old);
-    Element* elements = body->elements();
-    for (uint32_t i = body->count; i-- > 0;) {
-        new (&elements[i + slots]) Element(std::move(elements[i]));
-        elements[i].~Element();
-    }
-    for (uint32_t i = 0; i < slots; ++i)
-        new (&elements[i]) Element;
-    body->count += slots;
     vector.payload_.body = body;
 }
 
@@ -330,10 +327,7 @@ void adoptElements(Value& vector, std::vector<Element> elements) {
         if (body->nodeCharges == nullptr) {
             // On a roomy heap the vector takes over the charges of the nodes and the values.
             body->bytes += NodeBytes;
-            if (to.value.charged()) {
-                body->bytes += to.value.chargedBytes();
-                to.value.charges_ = nullptr;
-            }
+            absorbCharge(*body, to.value);
             to.node = Charges::NoBlock;
         }
     }

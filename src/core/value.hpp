@@ -170,7 +170,7 @@ class Value {
     friend class VectorBuilder;
     friend struct VectorBody;
     friend void replaceElement(Value& vector, uint32_t index, Value element);
-    friend void chargeNode(Charges& charges, VectorBody& body, Element& place);
+    friend void absorbCharge(VectorBody& body, Value& element);
     friend void placeElement(Value& vector, uint32_t index, Value element);
     friend void dropFirstElement(Value& vector);
     friend void openFront(Value& vector, uint32_t slots);
@@ -246,8 +246,14 @@ struct VectorBody {
     }
     // The elements that nothing holds any more, with the vectors among them.
     static void freeUnshared(VectorBody* body) noexcept;
-    // A body of one's own with the same elements, each a shared copy that costs nothing more.
-    static VectorBody* duplicate(const VectorBody& original, uint32_t extraCapacity);
+    // A body of one's own with the same elements, each a shared copy that costs nothing more,
+    // behind frontSlots empty places.
+    static VectorBody* duplicate(const VectorBody& original, uint32_t frontSlots);
+    // A vector nested deeper than the nesting limit is not copied, compared or written: the step
+    // is abandoned.
+    void checkNesting() const {
+        if (depth > static_cast<uint32_t>(ExecutionLimit)) throw StepAbandoned{NestingTooDeep};
+    }
 };
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
 

@@ -34,9 +34,9 @@ void HeadlessFrontEnd::transcriptWritten(std::string_view text) {
 std::optional<uint8_t> HeadlessFrontEnd::nextKey(const ScreenModel&, const Box*) {
     int key = input_.next();
     if (key == InputFile::End) {
-        if (last_ == InputFile::End || last_ == ' ' || last_ == '\r' || last_ == '\n')
+        if (last_ == InputFile::End || last_ == ' ' || last_ == CarriageReturn || last_ == LineFeed)
             return std::nullopt;
-        key = '\r';
+        key = CarriageReturn;
     }
     last_ = key;
     return static_cast<uint8_t>(key);

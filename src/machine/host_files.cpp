@@ -146,4 +146,9 @@ std::unique_ptr<OutputFile> streamOutput(std::FILE* stream) {
     return std::make_unique<StreamOutputFile>(stream, false);
 }
 
+bool closeCompleted(std::FILE* file) {
+    bool written = std::fflush(file) == 0 && !std::ferror(file);
+    return std::fclose(file) == 0 && written;
+}
+
 } // namespace velk

@@ -29,6 +29,9 @@ class DescriptorReader {
     bool ended_ = false;
 };
 
+// Completes and closes a file; false when some of it could not be written.
+bool closeCompleted(std::FILE* file);
+
 // Writing to a stream that the caller keeps open (standard output).
 std::unique_ptr<OutputFile> streamOutput(std::FILE* stream);
 

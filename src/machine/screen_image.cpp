@@ -1,9 +1,13 @@
 // The screen as a picture: rendering the text and graphics screens, and writing them with libpng.
 #include "machine/screen_image.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include <png.h>
 
 #include "machine/cp437.hpp"
+#include "machine/host_files.hpp"
 
 namespace velk {
 
@@ -80,21 +84,6 @@ RgbImage renderScreen(const ScreenModel& screen, const ConsoleFont& font) {
     return screen.inGraphicsMode() ? renderGraphics(screen) : renderText(screen, font);
 }
 
-bool writePng(const RgbImage& image, const std::string& path, std::string& reason) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.bytes.data(), 0, nullptr)) {
-        // libpng's message is the system's reason (such as "Permission denied").
-        reason = png.message;
-        png_image_free(&png);
-        return false;
-    }
-    return true;
-}
-
 bool writePng(const RgbImage& image, std::FILE* file, std::string& reason) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -102,6 +91,7 @@ bool writePng(const RgbImage& image, std::FILE* file, std::string& reason) {
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
     if (!png_image_write_to_stdio(&png, file, 0, image.bytes.data(), 0, nullptr)) {
+        // libpng's message is the system's reason (such as "No space left on device").
         reason = png.message;
         png_image_free(&png);
         return false;
@@ -118,9 +108,19 @@ bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& rea
 
 bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
                     const std::string& fontPath) {
-    if (screen.inGraphicsMode()) return writePng(renderScreen(screen, ConsoleFont{}), path, reason);
-    std::optional<ConsoleFont> font = ConsoleFont::load(fontPath, reason);
-    return font && writePng(renderScreen(screen, *font), path, reason);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool written = writeScreenPng(screen, file, reason, fontPath);
+    if (!closeCompleted(file) && written) {
+        reason = std::strerror(errno);
+        written = false;
+    }
+    // No picture is left half made.
+    if (!written) std::remove(path.c_str());
+    return written;
 }
 
 } // namespace velk

@@ -45,9 +45,8 @@ struct RgbImage {
 // Bytes 0 and 32 draw nothing.
 RgbImage renderScreen(const ScreenModel& screen, const ConsoleFont& font);
 
-// Writes the image as a PNG file; false, with the reason, when it cannot.
-bool writePng(const RgbImage& image, const std::string& path, std::string& reason);
-// The same into a file opened beforehand, which the caller closes.
+// Writes the image as PNG into a file opened beforehand, which the caller closes; false, with
+// the reason, when it cannot.
 bool writePng(const RgbImage& image, std::FILE* file, std::string& reason);
 
 // The two together: text mode reads the console font at fontPath; graphics mode needs no font.

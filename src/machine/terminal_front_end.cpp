@@ -179,6 +179,15 @@ void installRestoringHandlers() {
     }
 }
 
+// A handler that restarts the calls it interrupts, so that reads and writes go on.
+void installRestartingHandler(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
 // ----- Ctrl-C -----
 
 // While the interpreter waits for a key the terminal is raw and Ctrl-C is the key 3, as on the
@@ -190,15 +199,6 @@ void interruptHandler(int) {
     if (interruptRunningStep) interruptRunningStep();
 }
 
-void installInterruptHandler(void (*onInterrupt)()) {
-    interruptRunningStep = onInterrupt;
-    struct sigaction action {};
-    action.sa_handler = interruptHandler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-}
-
 // ----- The running notice -----
 
 // While a program runs, a timer asks the interpreter for the machine's attention a few times a
@@ -207,15 +207,6 @@ void (*askForAttention)() = nullptr;
 
 void attentionHandler(int) {
     if (askForAttention) askForAttention();
-}
-
-void installAttentionHandler(void (*onAttention)()) {
-    askForAttention = onAttention;
-    struct sigaction action {};
-    action.sa_handler = attentionHandler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGALRM, &action, nullptr);
 }
 
 void setAttentionTimer(bool on) {
@@ -678,8 +669,10 @@ TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)(), void (*onAttention)())
     // palmtop, with a decimal point, whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
     installRestoringHandlers();
-    installInterruptHandler(onInterrupt);
-    installAttentionHandler(onAttention);
+    interruptRunningStep = onInterrupt;
+    installRestartingHandler(SIGINT, interruptHandler);
+    askForAttention = onAttention;
+    installRestartingHandler(SIGALRM, attentionHandler);
     setResizeSignal(SIG_BLOCK);
     state_->terminal = newterm(nullptr, stdout, stdin);
     if (!state_->terminal) refuseTerminal("is unknown");

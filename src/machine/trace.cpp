@@ -1,14 +1,16 @@
 // Trace: register-level lines of the machine services, in call order.
 #include "machine/trace.hpp"
 
+#include <utility>
+
+#include "machine/host_files.hpp"
+
 namespace velk {
 
 bool Trace::close() {
     if (!file_) return true;
-    bool written = std::fflush(file_) == 0 && !std::ferror(file_);
-    written = std::fclose(file_) == 0 && written;
-    file_ = nullptr;
-    return written;
+    std::FILE* file = std::exchange(file_, nullptr);
+    return closeCompleted(file);
 }
 
 Trace::~Trace() {

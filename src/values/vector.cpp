@@ -38,10 +38,6 @@ Text textAtLevel(const VectorBody& body, int level) {
     return t;
 }
 
-void checkNesting(const VectorBody& body) {
-    if (body.depth > static_cast<uint32_t>(ExecutionLimit)) throw StepAbandoned{NestingTooDeep};
-}
-
 // The element at a position, as the list operations find it: a position below 1 is element 1,
 // and one beyond the count first pads the vector in front with Undefined values, as any short
 // list is padded, so the element found is the last one (or an Undefined). The vector is an
@@ -53,6 +49,20 @@ Value elementAt(Context& context, const Value& vector, const Value& position) {
     int64_t wanted = std::max<int64_t>(realValue(position).truncateToInt32(), 1);
     if (wanted <= body.count) return body.at(static_cast<uint32_t>(wanted - 1)).clone(charges);
     context.ReportError("Vector is empty");
+    auto copyOfLast = [&] {
+        return body.count > 0 ? body.at(body.count - 1).clone(charges) : Value::undefined(charges);
+    };
+    int64_t missing = wanted - body.count;
+    if (charges.sharesContents()) {
+        // A roomy heap keeps only the total, which the padding exceeds at once or not at all.
+        constexpr uint32_t PaddingBytes =
+            Charges::rounded(PalmtopBytes::Undefined) + Charges::rounded(PalmtopBytes::VectorNode);
+        if (missing * PaddingBytes > int64_t{LargestHeap}) throw StepAbandoned{OutOfMemory};
+        Charge whole(charges, static_cast<uint32_t>(missing * PaddingBytes));
+        return copyOfLast();
+    }
+    // Each padding Undefined and its node, given back once the copy is made, or when the heap
+    // cannot take the next one.
     struct Padding {
         Charges& charges;
         std::vector<uint32_t> blocks;
@@ -63,21 +73,11 @@ Value elementAt(Context& context, const Value& vector, const Value& position) {
             }
         }
     } padding{charges, {}};
-    int64_t missing = wanted - body.count;
-    constexpr uint32_t PaddingBytes =
-        Charges::rounded(PalmtopBytes::Undefined) + Charges::rounded(PalmtopBytes::VectorNode);
-    if (charges.sharesContents()) {
-        // A roomy heap keeps only the total, which the padding exceeds at once or not at all.
-        if (missing * PaddingBytes > int64_t{LargestHeap}) throw StepAbandoned{OutOfMemory};
-        uint32_t bytes = static_cast<uint32_t>(missing * PaddingBytes);
-        Charge whole(charges, bytes);
-        return body.count > 0 ? body.at(body.count - 1).clone(charges) : Value::undefined(charges);
-    }
     for (int64_t i = 0; i < missing; ++i) {
         padding.blocks.push_back(charges.take(PalmtopBytes::Undefined));
         padding.blocks.push_back(charges.take(PalmtopBytes::VectorNode));
     }
-    return body.count > 0 ? body.at(body.count - 1).clone(charges) : Value::undefined(charges);
+    return copyOfLast();
 }
 
 // A copy of the vector with a copy of the value in front.
@@ -100,6 +100,15 @@ Value joinVectors(Context& context, const Value& vector, const Value& other) {
     for (uint32_t i = 0; i < n; ++i)
         placeElement(result, n - 1 - i, theirs.at(i).clone(charges));
     return result;
+}
+
+// The copy of a vector whose elements an element-wise operation replaces, its elements its own;
+// one more level of such operations, which nest no deeper than runs do.
+Value copyToWorkOn(Charges& charges, const Value& vector, size_t levels) {
+    if (levels >= static_cast<size_t>(ExecutionLimit)) throw StepAbandoned{NestingTooDeep};
+    Value copy = vector.clone(charges);
+    copy.mutableBody();
+    return copy;
 }
 
 // An element-wise operation in progress: a copy of the vector whose elements are replaced one
@@ -144,9 +153,8 @@ class ElementwiseBinary {
                 finished = start(r, left, i, element);
             else
                 finished = (element = binaryOfScalars(context_, op_, left, r), true);
-            // The work below may have grown the list: the operation in progress is looked up
-            // again.
-            if (finished) replaceElement(stack_[stack_.size() - 1].result, i, std::move(element));
+            // Only an operation begun below adds to the list and moves the one in progress.
+            if (finished) replaceElement(work.result, i, std::move(element));
         }
     }
 
@@ -180,10 +188,7 @@ class ElementwiseBinary {
     }
 
     void begin(const Value& vector, const Value* scalar, const VectorBody* other, uint32_t slot) {
-        if (stack_.size() >= static_cast<size_t>(ExecutionLimit))
-            throw StepAbandoned{NestingTooDeep};
-        Value copy = vector.clone(context_.charges());
-        copy.mutableBody();
+        Value copy = copyToWorkOn(context_.charges(), vector, stack_.size());
         uint32_t end = copy.body().count;
         if (other) end = std::min(end, other->count);
         stack_.push_back(Elementwise{std::move(copy), scalar, other, 0, end, slot});
@@ -251,11 +256,7 @@ Value vectorUnary(Context& context, Op op, const Value& vector) {
     };
     std::vector<Work> stack;
     auto begin = [&](const Value& v, uint32_t slot) {
-        if (stack.size() >= static_cast<size_t>(ExecutionLimit))
-            throw StepAbandoned{NestingTooDeep};
-        Value copy = v.clone(context.charges());
-        copy.mutableBody();
-        stack.push_back(Work{std::move(copy), 0, slot});
+        stack.push_back(Work{copyToWorkOn(context.charges(), v, stack.size()), 0, slot});
     };
     begin(vector, 0);
     for (;;) {
@@ -280,12 +281,12 @@ Value vectorUnary(Context& context, Op op, const Value& vector) {
         } else {
             replacement = unary(context, op, element);
         }
-        replaceElement(stack.back().result, i, std::move(replacement));
+        replaceElement(work.result, i, std::move(replacement));
     }
 }
 
 void writeVectorSource(OutputFile& file, const Value& vector) {
-    checkNesting(vector.body());
+    vector.body().checkNesting();
     // Each level is indented by two more blanks, up to the 40 characters that an indent holds.
     auto indentOf = [](size_t level) { return std::string(std::min<size_t>(2 * level, 40), ' '); };
     struct Writing {
