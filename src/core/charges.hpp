@@ -25,7 +25,7 @@ constexpr uint32_t DictionaryNode = 8;
 
 // Every object that the interpreter makes takes a block of its palmtop size from the heap while
 // it lives, in the order in which the objects are made; a request that the heap cannot meet
-// abandons the step ("Out of memory"). Without a heap nothing is charged (values made by tools).
+// abandons the step ("Out of memory").
 //
 // Up to 640 KiB the heap places every block, and each copy of a Vector is a copy of its own, so
 // that every block has one owner that gives it back. A roomier heap keeps only the total: there a
@@ -35,20 +35,26 @@ class Charges {
   public:
     static constexpr uint32_t NoBlock = HeapModel::NoSpace;
 
-    explicit Charges(HeapModel* heap)
-        : heap_(heap), sharesContents_(heap == nullptr || !heap->blockByBlock()) {}
+    explicit Charges(HeapModel& heap) : heap_(heap), sharesContents_(!heap.blockByBlock()) {}
     Charges(const Charges&) = delete;
     Charges& operator=(const Charges&) = delete;
 
     // The block's address; on a roomy heap any address will do.
-    uint32_t take(uint32_t bytes) {
-        if (heap_ == nullptr) return 0;
-        uint32_t address = heap_->take(bytes);
-        if (address == HeapModel::NoSpace) throw StepAbandoned{OutOfMemory};
+    uint32_t take(uint32_t bytes) { return takeRounded(rounded(bytes == 0 ? 1 : bytes)); }
+    // The same for a size that is rounded already, as the sizes of the values are.
+    uint32_t takeRounded(uint32_t bytes) {
+        uint32_t address = heap_.takeRounded(bytes);
+        if (address == HeapModel::NoSpace) [[unlikely]] throw StepAbandoned{OutOfMemory};
         return address;
     }
-    void release(uint32_t address, uint32_t bytes) noexcept {
-        if (heap_ != nullptr) heap_->release(address, bytes);
+    void release(uint32_t address, uint32_t bytes) noexcept { heap_.release(address, bytes); }
+    void releaseRounded(uint32_t address, uint32_t bytes) noexcept {
+        heap_.releaseRounded(address, bytes);
+    }
+    // Of a roomy heap: abandons the step as a request for the rounded bytes would, and takes
+    // nothing.
+    void checkRoom(uint32_t bytes) const {
+        if (!heap_.hasRoom(bytes)) [[unlikely]] throw StepAbandoned{OutOfMemory};
     }
     // Whether copies of a Vector share their elements and are charged as a whole.
     bool sharesContents() const { return sharesContents_; }
@@ -56,7 +62,7 @@ class Charges {
     static constexpr uint32_t rounded(uint32_t bytes) { return HeapModel::rounded(bytes); }
 
   private:
-    HeapModel* heap_;
+    HeapModel& heap_;
     bool sharesContents_;
 };
 

@@ -15,7 +15,7 @@ class Context {
     static constexpr int BoxA = 5;
     static constexpr int BoxB = 2;
 
-    explicit Context(Machine& machine) : machine_(machine), charges_(&machine.heap()) {}
+    explicit Context(Machine& machine) : machine_(machine), charges_(machine.heap()) {}
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
@@ -30,24 +30,38 @@ class Context {
     void ReportNoSuchFile() { ReportError("No such file"); }
 
     // Where runs begin and loop: abandons the step ("Interrupted") when Ctrl-C was pressed or
-    // the step's budget of checks has run out.
+    // the step's budget of checks has run out. The requests are looked at every
+    // ChecksBetweenLooks checks, which at the shortest are a primitive each: a fraction of a
+    // millisecond, and the check that runs everywhere is one count.
     void checkInterruption() {
-        if (budget_ != 0 && --checksLeft_ == 0) throw StepAbandoned{Interrupted};
-        if (Interruption::anyPending()) {
-            if (Interruption::take()) throw StepAbandoned{Interrupted};
-            if (Interruption::takeAttention()) machine_.Attend();
-        }
+        if (--checksToLook_ == 0) [[unlikely]]
+            lookAtInterruptions();
     }
     // A budget of checks after which every step is interrupted; 0 for none. The fuzzers use it
     // to end loops that never end.
-    void setStepBudget(unsigned long checks) { budget_ = checksLeft_ = checks; }
-    void startStep() { checksLeft_ = budget_; }
+    void setStepBudget(unsigned long checks) {
+        budget_ = checks;
+        startStep();
+    }
+    void startStep() {
+        checksLeft_ = budget_;
+        scheduleLook();
+    }
 
   private:
     Machine& machine_;
     Charges charges_;
+    static constexpr unsigned long ChecksBetweenLooks = 64;
+    void lookAtInterruptions();
+    void scheduleLook() {
+        checksToLook_ = budget_ != 0 && checksLeft_ < ChecksBetweenLooks ? checksLeft_
+                                                                       : ChecksBetweenLooks;
+    }
+
     unsigned long budget_ = 0;
+    // Of the budget: the checks left after those until the next look.
     unsigned long checksLeft_ = 0;
+    unsigned long checksToLook_ = ChecksBetweenLooks;
 };
 
 } // namespace velk

@@ -1,7 +1,5 @@
-// DataStack: padding, exchange and dropping of several values.
+// DataStack: the padding of a stack that holds too few values.
 #include "core/data_stack.hpp"
-
-#include <utility>
 
 namespace velk {
 
@@ -9,12 +7,6 @@ void DataStack::padTo(int n) {
     reportEmpty();
     while (count() < n)
         push(Value::undefined(context_.charges()));
-}
-
-void DataStack::swap() {
-    ensure(2);
-    size_t last = elements_.size() - 1;
-    std::swap(elements_[last], elements_[last - 1]);
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 // DataStack: the one data stack, with the padding rule for a stack that holds too few values.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "core/context.hpp"
@@ -29,6 +30,8 @@ class DataStack {
         uint32_t node = context_.charges().take(PalmtopBytes::VectorNode);
         elements_.emplace_back(std::move(value), node);
     }
+    // A copy of value, which may be one of the stack's own.
+    void pushCopy(const Value& value) { elements_.emplace_back(value, context_.charges()); }
     // A value whose node was taken beforehand.
     void pushWithNode(Value&& value, uint32_t node) {
         elements_.emplace_back(std::move(value), node);
@@ -50,7 +53,11 @@ class DataStack {
         ensure(1);
         dropTop();
     }
-    void swap();
+    void swap() {
+        ensure(2);
+        size_t last = elements_.size() - 1;
+        std::swap(elements_[last], elements_[last - 1]);
+    }
     void dropN(int n) {
         ensure(n);
         dropHeld(n);
@@ -61,6 +68,47 @@ class DataStack {
             dropTop();
     }
     void clear() { dropN(count()); }
+    // Drops the top n values (n of at least 1, known to be held) and pushes value, which was made
+    // before they went. On a roomy heap a node costs the same wherever it lies, so the value
+    // takes the place of the last one dropped.
+    void replaceHeld(int n, Value&& value) {
+        if (context_.charges().sharesContents()) {
+            dropHeld(n - 1);
+            elements_.back().value = std::move(value);
+            return;
+        }
+        dropHeld(n);
+        push(std::move(value));
+    }
+
+    // The copies that a primitive keeps of the top values once they leave the stack: position 1
+    // into the first, 2 into the second and so on, all of them held. On a roomy heap a copy
+    // costs what its value costs and the value goes at once, so there the values themselves are
+    // taken, once the room that their copies would take has been found: the heap's figures and
+    // its failures are those of the copies, and the stack is as it was when there is no room.
+    template <typename... Copies> void copyHeld(Copies&... copies) {
+        Value* into[] = {&copies...};
+        constexpr int n = sizeof...(Copies);
+        Charges& charges = context_.charges();
+        bool charged = charges.sharesContents();
+        for (int i = 0; i < n; ++i)
+            charged = charged && held(i + 1).charged();
+        if (charged) {
+            // The checks that the copies would make, in their order.
+            uint32_t bytes = 0;
+            for (int i = 0; i < n; ++i) {
+                const Value& value = held(i + 1);
+                if (value.is(TypeCode::Vector)) value.body().checkNesting();
+                bytes += Value::bytesOf(value, true);
+                charges.checkRoom(bytes);
+            }
+            for (int i = 0; i < n; ++i)
+                *into[i] = std::move(held(i + 1));
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            *into[i] = held(i + 1).clone(charges);
+    }
     void reportEmpty() { context_.ReportError("Stack Underflow"); }
 
     // The whole stack, top last, handed over or taken back without touching the values.

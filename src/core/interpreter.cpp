@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "primitives/frequent_handlers.hpp"
 #include "primitives/primitive_list.hpp"
 #include "values/protocol.hpp"
 
@@ -102,16 +103,16 @@ inline void Interpreter::interpret(const Value& value) {
     if (value.is(TypeCode::Word))
         executeDefinition(value.definition());
     else
-        stack().push(value.clone(charges()));
+        stack().pushCopy(value);
 }
 
 void Interpreter::execute(const Value& value) {
     switch (value.type()) {
     case TypeCode::Vector: beginRun(value.heldForRun(), 0); return;
-    case TypeCode::Primitive: dispatch(*this, value.primitiveNumber()); return;
+    case TypeCode::Primitive: runHandler(value.primitiveNumber()); return;
     case TypeCode::Word:
     case TypeCode::WordRef: executeDefinition(value.definition()); return;
-    default: stack().push(value.clone(charges()));
+    default: stack().pushCopy(value);
     }
 }
 
@@ -138,9 +139,29 @@ inline void Interpreter::executeDefinition(Definition& definition) {
 inline void Interpreter::runPrimitive(uint8_t number, int levels) {
     // The levels last while the primitive runs, and while whatever it begins runs.
     pendingLevels_ += levels;
-    dispatch(*this, number);
+    runHandler(number);
     depth_ -= pendingLevels_;
     pendingLevels_ = 0;
+}
+
+// The primitives that programs run most are run in place, by the handlers that the table holds.
+inline void Interpreter::runHandler(uint8_t number) {
+    Runtime& runtime = *this;
+    switch (number) {
+    case 3: Drop(runtime, number); return;
+    case 4: Swap(runtime, number); return;
+    case 7: IfElse(runtime, number); return;
+    case 11: Dup(runtime, number); return;
+    case 27: Execute(runtime, number); return;
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38: BinaryOperator(runtime, number); return;
+    default: dispatch(runtime, number);
+    }
 }
 
 void Interpreter::executeBound(Definition& definition) {
@@ -160,7 +181,7 @@ void Interpreter::executeBound(Definition& definition) {
             return;
         case TypeCode::Primitive: runPrimitive(bound.primitiveNumber(), levels); return;
         default:
-            stack().push(bound.clone(charges()));
+            stack().pushCopy(bound);
             depth_ -= levels;
             return;
         }
@@ -190,6 +211,13 @@ inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running
 inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1,
                                    Value&& keep2) {
     if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
+    if (charges().sharesContents()) {
+        // A roomy heap keeps only the total, so the frame keeps the values' charges alone.
+        frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
+        frames_.back().heldBytes = keep1.handOverCharge() + keep2.handOverCharge();
+        pendingLevels_ = 0;
+        return;
+    }
     uint8_t keeps = 0;
     for (Value* keep : {&keep1, &keep2}) {
         if (keep->charged()) {
@@ -206,10 +234,13 @@ inline void Interpreter::endFrame() {
     depth_ -= frame.levels;
     for (uint8_t i = 0; i < frame.kept; ++i)
         kept_.pop_back();
+    if (frame.heldBytes != 0) charges().releaseRounded(0, frame.heldBytes);
     frames_.pop_back();
 }
 
 void Interpreter::abandonFrames() {
+    for (const Frame& frame : frames_)
+        if (frame.heldBytes != 0) charges().releaseRounded(0, frame.heldBytes);
     frames_.clear();
     kept_.clear();
     depth_ = 0;

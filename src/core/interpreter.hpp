@@ -76,6 +76,8 @@ class Interpreter final : public Runtime, private Display {
         // Run: the element to interpret next, and the count when the run began.
         uint32_t next = 0;
         uint32_t end = 0;
+        // On a roomy heap, the charges of the values that wait until the frame ends.
+        uint32_t heldBytes = 0;
         // Run: the vector; Repeat: the loop's body; Hold: the value whose execution it waits for.
         Value running;
     };
@@ -87,11 +89,13 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::noinline]] void executeBound(Definition& definition);
     // levels: those of the definitions that the primitive is bound to.
     [[gnu::always_inline]] void runPrimitive(uint8_t number, int levels);
+    [[gnu::always_inline]] void runHandler(uint8_t number);
     // levels: those that end with the run, besides the vector's own. The steps that every run
     // and every definition takes are inline where they are taken.
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels);
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
-    // Keeps those of keep1 and keep2 that are charged until the frame ends.
+    // Keeps those of keep1 and keep2 that are charged until the frame ends, or on a roomy heap
+    // their charges.
     [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running);
     [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running,
                                           Value&& keep1, Value&& keep2);

@@ -18,6 +18,13 @@ template <size_t Capacity> class ShortString {
     ShortString(std::string_view text) { assign(text); }
     ShortString(const char* text) : ShortString(std::string_view(text)) {}
     ShortString(const std::string& text) : ShortString(std::string_view(text)) {}
+    // A text fixed when the program is built, such as the booleans'.
+    struct Constant {};
+    constexpr ShortString(Constant, std::string_view text)
+        : length_(static_cast<uint8_t>(std::min(text.size(), Capacity))), chars_{} {
+        for (size_t i = 0; i < length_; ++i)
+            chars_[i] = text[i];
+    }
 
     void assign(std::string_view text) {
         length_ = static_cast<uint8_t>(std::min(text.size(), Capacity));

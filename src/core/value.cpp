@@ -17,22 +17,14 @@ constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 } // namespace
 
 Value Value::string(Charges& charges, std::string_view text) {
-    Value v(charges, TypeCode::String, PalmtopBytes::String);
+    Value v(charges, TypeCode::String, Charges::rounded(PalmtopBytes::String));
     v.payload_.text = new StringText;
     v.payload_.text->text.assign(text);
     return v;
 }
 
-// The booleans are made often, by every comparison: their texts are made once on each thread and
-// shared by every String that holds them, as the texts of copies are.
-Value Value::boolean(Charges& charges, bool truth) {
-    // Held here as well, so their count never comes down to none.
-    thread_local StringText texts[2] = {{{}, 1, Text("false")}, {{}, 1, Text("true")}};
-    Value v(charges, TypeCode::String, PalmtopBytes::String);
-    v.payload_.text = &texts[truth];
-    ++v.payload_.text->refs;
-    return v;
-}
+thread_local constinit StringText BooleanTexts[2] = {StringText(Text::Constant{}, "false"),
+                                                     StringText(Text::Constant{}, "true")};
 
 void Value::freeText(StringText* text) noexcept {
     delete text;
@@ -109,7 +101,7 @@ Value copyDeep(Charges& charges, const VectorBody& body) {
 Value Value::cloneContents(Charges& charges) const {
     switch (type_) {
     case TypeCode::String: {
-        Value copy(charges, TypeCode::String, PalmtopBytes::String);
+        Value copy(charges, TypeCode::String, Charges::rounded(PalmtopBytes::String));
         copy.payload_.text = payload_.text;
         ++payload_.text->refs;
         return copy;
@@ -192,7 +184,7 @@ void VectorBody::freeUnshared(VectorBody* body) noexcept {
 }
 
 VectorBuilder::VectorBuilder(Charges& charges, uint32_t capacity)
-    : charges_(charges), vector_(charges, TypeCode::Vector, PalmtopBytes::Vector) {
+    : charges_(charges), vector_(charges, TypeCode::Vector, Charges::rounded(PalmtopBytes::Vector)) {
     bool sharing = charges.sharesContents();
     VectorBody* body = VectorBody::make(capacity, sharing ? nullptr : &charges);
     body->bytes = sharing ? Charges::rounded(PalmtopBytes::Vector) : 0;

@@ -64,9 +64,15 @@ constexpr uint8_t LastOp = 52;
 
 // The text of a String, shared by its copies until one of them is changed.
 struct StringText : Pooled {
+    StringText() = default;
+    constexpr explicit StringText(Text::Constant constant, std::string_view fixed)
+        : text(constant, fixed) {}
     uint32_t refs = 1;
     Text text;
 };
+
+// Held by the booleans as well, so their counts never come down to none.
+extern thread_local constinit StringText BooleanTexts[2];
 
 struct VectorBody;
 struct Element;
@@ -82,7 +88,7 @@ class Value {
     Value() noexcept : type_(TypeCode::Undefined) {}
     // Inline everywhere: every value made is let go, most of them where they are used.
     [[gnu::always_inline]] ~Value() {
-        if (charges_ != nullptr) charges_->release(block_, chargedBytes());
+        if (charges_ != nullptr) charges_->releaseRounded(block_, chargedBytes());
         if (type_ == TypeCode::String || type_ == TypeCode::Vector) dropContents();
     }
     Value(Value&& other) noexcept
@@ -102,30 +108,37 @@ class Value {
     Value& operator=(const Value&) = delete;
 
     static Value undefined(Charges& charges) {
-        return Value(charges, TypeCode::Undefined, PalmtopBytes::Undefined);
+        return Value(charges, TypeCode::Undefined, Charges::rounded(PalmtopBytes::Undefined));
     }
     static Value object(Charges& charges) {
-        return Value(charges, TypeCode::Object, PalmtopBytes::Object);
+        return Value(charges, TypeCode::Object, Charges::rounded(PalmtopBytes::Object));
     }
     static Value number(Charges& charges, Real real) {
-        Value v(charges, TypeCode::Number, PalmtopBytes::Number);
+        Value v(charges, TypeCode::Number, Charges::rounded(PalmtopBytes::Number));
         v.payload_.real = real;
         return v;
     }
     static Value string(Charges& charges, std::string_view text);
-    static Value boolean(Charges& charges, bool truth);
+    // Every comparison makes one: the two texts are made once on each thread and shared by
+    // every boolean, as the texts of copies are.
+    static Value boolean(Charges& charges, bool truth) {
+        Value v(charges, TypeCode::String, Charges::rounded(PalmtopBytes::String));
+        v.payload_.text = &BooleanTexts[truth];
+        ++v.payload_.text->refs;
+        return v;
+    }
     static Value primitive(Charges& charges, uint8_t number) {
-        Value v(charges, TypeCode::Primitive, PalmtopBytes::Primitive);
+        Value v(charges, TypeCode::Primitive, Charges::rounded(PalmtopBytes::Primitive));
         v.payload_.primitive = number;
         return v;
     }
     static Value word(Charges& charges, Definition& definition) {
-        Value v(charges, TypeCode::Word, PalmtopBytes::Word);
+        Value v(charges, TypeCode::Word, Charges::rounded(PalmtopBytes::Word));
         v.payload_.definition = &definition;
         return v;
     }
     static Value wordRef(Charges& charges, Definition& definition) {
-        Value v(charges, TypeCode::WordRef, PalmtopBytes::Word);
+        Value v(charges, TypeCode::WordRef, Charges::rounded(PalmtopBytes::Word));
         v.payload_.definition = &definition;
         return v;
     }
@@ -144,7 +157,7 @@ class Value {
     // copied: the step is abandoned. Inline everywhere, as most copies are of scalars.
     [[gnu::always_inline]] Value clone(Charges& charges) const {
         if (type_ == TypeCode::String || type_ == TypeCode::Vector) return cloneContents(charges);
-        Value copy(charges, type_, scalarBytes(type_));
+        Value copy(charges, type_, RoundedBytes[static_cast<size_t>(type_)]);
         copy.payload_ = payload_;
         return copy;
     }
@@ -164,6 +177,14 @@ class Value {
         return RoundedBytes[static_cast<size_t>(value.type_)];
     }
     uint32_t chargedBytes() const { return bytesOf(*this, charges_->sharesContents()); }
+    // The bytes charged for the value, which the caller gives back to the heap in its place
+    // (none when it is not charged); the value is charged no more.
+    uint32_t handOverCharge() {
+        if (charges_ == nullptr) return 0;
+        uint32_t bytes = chargedBytes();
+        charges_ = nullptr;
+        return bytes;
+    }
     bool charged() const { return charges_ != nullptr; }
 
   private:
@@ -176,17 +197,14 @@ class Value {
     friend void openFront(Value& vector, uint32_t slots);
     friend void adoptElements(Value& vector, std::vector<Element> elements);
 
+    // bytes: rounded to the heap's granules already.
     Value(Charges& charges, TypeCode type, uint32_t bytes)
-        : charges_(&charges), block_(charges.take(bytes)), type_(type) {}
+        : charges_(&charges), block_(charges.takeRounded(bytes)), type_(type) {}
     // Inline, as most contents that a value lets go are still held by others.
     void dropContents() noexcept;
     static void freeText(StringText* text) noexcept;
     Value cloneContents(Charges& charges) const;
     static uint32_t vectorBytes(const Value& vector);
-    // A value's own block by its type code, before rounding.
-    static constexpr uint32_t scalarBytes(TypeCode type) {
-        return OwnBytes[static_cast<size_t>(type)];
-    }
     static constexpr uint32_t OwnBytes[8] = {PalmtopBytes::Number,    PalmtopBytes::String,
                                              PalmtopBytes::Primitive, PalmtopBytes::Vector,
                                              PalmtopBytes::Word,      PalmtopBytes::Word,
@@ -218,6 +236,10 @@ class Value {
 struct Element {
     Element() = default;
     Element(Value&& v, uint32_t n) : value(std::move(v)), node(n) {}
+    // A copy of v in a node of its own, the copy charged before the node, as a push of a copy
+    // charges them; made in place.
+    Element(const Value& v, Charges& charges)
+        : value(v.clone(charges)), node(charges.take(PalmtopBytes::VectorNode)) {}
     Value value;
     uint32_t node = Charges::NoBlock;
 };

@@ -19,13 +19,28 @@ namespace {
 
 // A roomy heap gives its block-by-block model no granule at all.
 HeapModel::HeapModel(uint32_t size)
-    : size_(size), roomy_(size > LargestModelled), blocks_(roomy_ ? 0 : size) {
+    : size_(size), roomy_(size > LargestModelled), free_(size), blocks_(roomy_ ? 0 : size) {
 #ifdef VELK_VERIFY_HEAP
     if (!roomy_) reference_ = std::make_unique<PlainFirstFit>(size);
 #endif
 }
 
 HeapModel::~HeapModel() = default;
+
+uint32_t HeapModel::takeBlock(uint32_t count) {
+    uint32_t address = blocks_.take(count);
+#ifdef VELK_VERIFY_HEAP
+    checkTake(count, address);
+#endif
+    return address;
+}
+
+void HeapModel::releaseBlock(uint32_t address, uint32_t count) {
+    blocks_.release(address, count);
+#ifdef VELK_VERIFY_HEAP
+    checkRelease(address, count);
+#endif
+}
 
 #ifdef VELK_VERIFY_HEAP
 void HeapModel::checkTake(uint32_t count, uint32_t address) {
@@ -38,7 +53,7 @@ void HeapModel::checkRelease(uint32_t address, uint32_t count) {
 #endif
 
 uint32_t HeapModel::totalFree() const {
-    if (roomy_) return size_ - charged_;
+    if (roomy_) return free_;
 #ifdef VELK_VERIFY_HEAP
     if (reference_->totalFree() != blocks_.totalFree()) differs("the free total");
 #endif
@@ -46,7 +61,7 @@ uint32_t HeapModel::totalFree() const {
 }
 
 uint32_t HeapModel::largestFree() const {
-    if (roomy_) return size_ - charged_;
+    if (roomy_) return free_;
 #ifdef VELK_VERIFY_HEAP
     if (reference_->largestFree() != blocks_.largestFree()) differs("the largest free block");
 #endif

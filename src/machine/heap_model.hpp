@@ -37,34 +37,33 @@ class HeapModel {
     // The address of a new block of at least `bytes`, or NoSpace when the request cannot be met.
     // (A plain number: an optional that crosses a call is put together in memory and read back,
     // which stalls the path of every value made.)
-    uint32_t take(uint32_t bytes) {
-        uint32_t count = granules(bytes);
+    uint32_t take(uint32_t bytes) { return takeRounded(rounded(bytes == 0 ? 1 : bytes)); }
+    // The same for a size already rounded to granules (and not none), as the sizes of the
+    // values are known beforehand: the roomy heap's path is then two instructions and a branch.
+    uint32_t takeRounded(uint32_t bytes) {
         if (roomy_) {
-            if (count * Granule > size_ - charged_) return NoSpace;
-            charged_ += count * Granule;
+            if (bytes > free_) return NoSpace;
+            free_ -= bytes;
             return 0;
         }
-        uint32_t address = blocks_.take(count);
-#ifdef VELK_VERIFY_HEAP
-        checkTake(count, address);
-#endif
-        return address;
+        return takeBlock(bytes / Granule);
     }
+    // Of a roomy heap: whether blocks of these bytes, rounded, could be taken now.
+    bool hasRoom(uint32_t bytes) const { return bytes <= free_; }
     std::optional<uint32_t> allocate(uint32_t bytes) {
         uint32_t address = take(bytes);
         return address == NoSpace ? std::nullopt : std::optional<uint32_t>(address);
     }
     // Frees the block at `address` that take gave for `bytes`.
     void release(uint32_t address, uint32_t bytes) {
-        uint32_t count = granules(bytes);
+        releaseRounded(address, rounded(bytes == 0 ? 1 : bytes));
+    }
+    void releaseRounded(uint32_t address, uint32_t bytes) {
         if (roomy_) {
-            charged_ -= count * Granule;
+            free_ += bytes;
             return;
         }
-        blocks_.release(address, count);
-#ifdef VELK_VERIFY_HEAP
-        checkRelease(address, count);
-#endif
+        releaseBlock(address, bytes / Granule);
     }
 
     uint32_t totalFree() const;
@@ -74,14 +73,13 @@ class HeapModel {
     }
 
   private:
-    // The granules of a block for a request of `bytes` (a request of none still takes one).
-    static constexpr uint32_t granules(uint32_t bytes) {
-        return rounded(bytes == 0 ? 1 : bytes) / Granule;
-    }
+    // Out of line, so that the roomy heap's path stays short where it is inlined.
+    uint32_t takeBlock(uint32_t count);
+    void releaseBlock(uint32_t address, uint32_t count);
 
     uint32_t size_;
     bool roomy_;
-    uint32_t charged_ = 0; // of a roomy heap: the bytes of the blocks in use
+    uint32_t free_;        // of a roomy heap: the bytes that no block in use takes
     FirstFitHeap blocks_;  // of a heap modelled block by block
 #ifdef VELK_VERIFY_HEAP
     // In the checking builds every request and free is made on plain first fit as well, and the

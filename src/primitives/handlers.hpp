@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "primitives/frequent_handlers.hpp"
 #include "primitives/runtime.hpp"
 
 namespace velk {
@@ -10,18 +11,12 @@ namespace velk {
 // Definitions, stack, control and the display switch.
 void Store(Runtime&, uint8_t);
 void Clear(Runtime&, uint8_t);
-void Drop(Runtime&, uint8_t);
-void Swap(Runtime&, uint8_t);
 void NextToken(Runtime&, uint8_t);
-void IfElse(Runtime&, uint8_t);
-void Until(Runtime&, uint8_t);
 void Words(Runtime&, uint8_t);
-void Dup(Runtime&, uint8_t);
 void Fail(Runtime&, uint8_t);
 void SetDisplay(Runtime&, uint8_t);
 void PutAt(Runtime&, uint8_t);
 void Depth(Runtime&, uint8_t);
-void Execute(Runtime&, uint8_t);
 void StackToVector(Runtime&, uint8_t);
 
 // Files, screen and system.
@@ -43,9 +38,8 @@ void EndLoad(Runtime&, uint8_t);
 void OpenOutput(Runtime&, uint8_t);
 void CloseOutput(Runtime&, uint8_t);
 
-// The operator primitives; the argument is the operator code.
-void BinaryOperator(Runtime&, uint8_t code);
-void UnaryOperator(Runtime&, uint8_t code);
+// The stack's and the control primitives that run most, and the operators (whose argument is
+// the operator code), are inline.
 
 // The line of the Line primitive, plotted point by point in 16-bit arithmetic.
 void DrawLine(Machine& screen, int16_t colour, int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -58,54 +58,13 @@ void Clear(Runtime& runtime, uint8_t) {
     runtime.stack().clear();
 }
 
-void Drop(Runtime& runtime, uint8_t) {
-    runtime.stack().drop();
-}
-
-void Swap(Runtime& runtime, uint8_t) {
-    runtime.stack().swap();
-}
-
 void NextToken(Runtime& runtime, uint8_t) {
     runtime.Step();
-}
-
-void IfElse(Runtime& runtime, uint8_t) {
-    DataStack& stack = runtime.stack();
-    Charges& charges = runtime.charges();
-    stack.ensure(3);
-    // The parts run after the three values have left the stack, so they run as copies, which
-    // live until the chosen part has run.
-    Value elsePart = stack.held(1).clone(charges);
-    Value thenPart = stack.held(2).clone(charges);
-    Value condition = stack.held(3).clone(charges);
-    stack.dropHeld(3);
-    if (isTrue(condition))
-        runtime.executeHolding(std::move(thenPart), std::move(elsePart), std::move(condition));
-    else
-        runtime.executeHolding(std::move(elsePart), std::move(thenPart), std::move(condition));
-}
-
-void Until(Runtime& runtime, uint8_t) {
-    DataStack& stack = runtime.stack();
-    // With nothing on the stack the body would be an Undefined, which never leaves a true
-    // value: the loop could never end, so it does not start.
-    if (stack.count() == 0) {
-        stack.reportEmpty();
-        return;
-    }
-    runtime.repeatUntilTrue(stack.top().clone(runtime.charges()));
 }
 
 void Words(Runtime& runtime, uint8_t) {
     runtime.dictionary().listNames(runtime.machine());
     runtime.reader().pressAnyKey();
-}
-
-void Dup(Runtime& runtime, uint8_t) {
-    DataStack& stack = runtime.stack();
-    stack.ensure(1);
-    stack.push(stack.held(1).clone(runtime.charges()));
 }
 
 void Fail(Runtime& runtime, uint8_t) {
@@ -161,14 +120,6 @@ void PutAt(Runtime& runtime, uint8_t) {
 void Depth(Runtime& runtime, uint8_t) {
     DataStack& stack = runtime.stack();
     stack.push(Value::number(runtime.charges(), Real(stack.count())));
-}
-
-void Execute(Runtime& runtime, uint8_t) {
-    DataStack& stack = runtime.stack();
-    stack.ensure(1);
-    Value copy = stack.top().clone(runtime.charges());
-    stack.drop();
-    runtime.executeCopy(std::move(copy));
 }
 
 void StackToVector(Runtime& runtime, uint8_t) {

@@ -50,14 +50,6 @@ Real realValue(const Value& value) {
     }
 }
 
-bool isTrue(const Value& value) {
-    switch (value.type()) {
-    case TypeCode::Number: return !value.real().isZero();
-    case TypeCode::String: return value.text() == "true";
-    default: return false;
-    }
-}
-
 Value valueOf(Context& context, const Value& value) {
     if (value.is(TypeCode::Word) || value.is(TypeCode::WordRef))
         return value.definition().boundValue().clone(context.charges());
@@ -82,23 +74,12 @@ bool takesOverFromTheLeft(const Value& left, const Value& right) {
 
 } // namespace
 
-Value binaryOfNumbers(Context& context, Op op, Real x, Real y) {
+Value arithmeticOfNumbers(Context& context, Op op, Real x, Real y) {
     Charges& charges = context.charges();
-    switch (op) {
-    case Op::Sum:
-    case Op::Difference:
-    case Op::Product:
-    case Op::Quotient: {
-        Real result;
-        if (arithmeticOf(op, x, y, result)) return Value::number(charges, result);
-        context.ReportError("Division by zero");
-        return Value::undefined(charges);
-    }
-    case Op::Equal: return Value::boolean(charges, x == y);
-    case Op::Less: return Value::boolean(charges, x < y);
-    case Op::LessOrEqual: return Value::boolean(charges, x <= y);
-    default: return invalidOperator(context);
-    }
+    Real result;
+    if (arithmeticOf(op, x, y, result)) return Value::number(charges, result);
+    context.ReportError("Division by zero");
+    return Value::undefined(charges);
 }
 
 Value binaryOfScalars(Context& context, Op op, const Value& left, const Value& right) {

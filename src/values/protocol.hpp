@@ -18,7 +18,13 @@ Text displayText(const Value& value);
 // The numeric value that arithmetic, coordinates and indices use.
 Real realValue(const Value& value);
 // A non-zero Number and the String "true" are true; every other value is false.
-bool isTrue(const Value& value);
+inline bool isTrue(const Value& value) {
+    switch (value.type()) {
+    case TypeCode::Number: return !value.real().isZero();
+    case TypeCode::String: return value.text() == "true";
+    default: return false;
+    }
+}
 // What the value stands for: a copy of it, or for a Word or WordRef a copy of its word's value.
 Value valueOf(Context& context, const Value& value);
 // Reports "Invalid operator" and yields an Undefined.
@@ -27,8 +33,22 @@ Value invalidOperator(Context& context);
 // The operators, 32 to 40 binary and 41 to 52 unary. They always yield a new value: the operator
 // primitives let the operands go right after.
 Value binaryOfValues(Context& context, Op op, const Value& left, const Value& right);
-// Two Numbers, the operators' most common operands.
-Value binaryOfNumbers(Context& context, Op op, Real x, Real y);
+// Two Numbers, the operators' most common operands: sums and comparisons are made in place,
+// products and quotients out of line.
+Value arithmeticOfNumbers(Context& context, Op op, Real x, Real y);
+inline Value binaryOfNumbers(Context& context, Op op, Real x, Real y) {
+    Charges& charges = context.charges();
+    switch (op) {
+    case Op::Sum: return Value::number(charges, x + y);
+    case Op::Difference: return Value::number(charges, x - y);
+    case Op::Product:
+    case Op::Quotient: return arithmeticOfNumbers(context, op, x, y);
+    case Op::Equal: return Value::boolean(charges, x == y);
+    case Op::Less: return Value::boolean(charges, x < y);
+    case Op::LessOrEqual: return Value::boolean(charges, x <= y);
+    default: return invalidOperator(context);
+    }
+}
 inline Value binary(Context& context, Op op, const Value& left, const Value& right) {
     if (left.is(TypeCode::Number) && right.is(TypeCode::Number))
         return binaryOfNumbers(context, op, left.real(), right.real());

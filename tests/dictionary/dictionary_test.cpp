@@ -158,7 +158,8 @@ TEST(Store, RefusesWhatItCannotBind) {
 TEST(Store, ReportsAWordRefThatNamesNoDefinition) {
     TestMachine m;
     m.type("");
-    Charges uncharged(nullptr);
+    HeapModel elsewhere(HeapModel::LargestModelled + 1);
+    Charges uncharged(elsewhere);
     Definition stray(uncharged);
     stray.setName("ghost");
     Charges& charges = m.interpreter().charges();

@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(StackPrimitives, StackPicture, ::testing::ValuesIn(Pict
 // No script can name a definition that is missing from the dictionary, so the WordRef is
 // made here, to a definition that was never stored.
 TEST(Store, ThroughWordRefToMissingDefinition) {
-    Charges uncharged(nullptr);
+    HeapModel elsewhere(HeapModel::LargestModelled + 1);
+    Charges uncharged(elsewhere);
     Definition missing(uncharged);
     missing.setName("ghost");
     TestMachine m;

@@ -1,0 +1,77 @@
+// The handlers that programs run most: the stack's, the control primitives' and the operators'.
+// They are inline so that the interpreter's loop runs them in place, and the table of the
+// primitives runs the same code through their addresses.
+#pragma once
+
+#include <cstdint>
+
+#include "primitives/runtime.hpp"
+#include "values/protocol.hpp"
+
+namespace velk {
+
+inline void Drop(Runtime& runtime, uint8_t) {
+    runtime.stack().drop();
+}
+
+inline void Swap(Runtime& runtime, uint8_t) {
+    runtime.stack().swap();
+}
+
+inline void Dup(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    stack.ensure(1);
+    stack.pushCopy(stack.held(1));
+}
+
+inline void IfElse(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    stack.ensure(3);
+    // The parts run after the three values have left the stack, so they run as copies, which
+    // live until the chosen part has run.
+    Value elsePart, thenPart, condition;
+    stack.copyHeld(elsePart, thenPart, condition);
+    stack.dropHeld(3);
+    if (isTrue(condition))
+        runtime.executeHolding(std::move(thenPart), std::move(elsePart), std::move(condition));
+    else
+        runtime.executeHolding(std::move(elsePart), std::move(thenPart), std::move(condition));
+}
+
+inline void Until(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    // With nothing on the stack the body would be an Undefined, which never leaves a true
+    // value: the loop could never end, so it does not start.
+    if (stack.count() == 0) {
+        stack.reportEmpty();
+        return;
+    }
+    runtime.repeatUntilTrue(stack.top().clone(runtime.charges()));
+}
+
+inline void Execute(Runtime& runtime, uint8_t) {
+    DataStack& stack = runtime.stack();
+    stack.ensure(1);
+    Value copy;
+    stack.copyHeld(copy);
+    stack.dropHeld(1);
+    runtime.executeCopy(std::move(copy));
+}
+
+// The lower value is the left operand; both operands go after the call, which is why the
+// operators always yield a value of their own.
+inline void BinaryOperator(Runtime& runtime, uint8_t code) {
+    DataStack& stack = runtime.stack();
+    stack.ensure(2);
+    Value result = binary(runtime.context(), static_cast<Op>(code), stack.held(2), stack.held(1));
+    stack.replaceHeld(2, std::move(result));
+}
+
+inline void UnaryOperator(Runtime& runtime, uint8_t code) {
+    DataStack& stack = runtime.stack();
+    stack.ensure(1);
+    Value result = unary(runtime.context(), static_cast<Op>(code), stack.held(1));
+    stack.replaceHeld(1, std::move(result));
+}
+
+} // namespace velk
