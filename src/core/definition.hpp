@@ -30,6 +30,9 @@ class Definition : public Pooled {
     const Name& name() const { return name_; }
     void setName(std::string_view name) { name_.assign(name); }
     bool isDefined() const { return defined_; }
+    // Whether the dictionary holds it, and so finds it by its name.
+    bool listed() const { return listed_; }
+    void markListed() { listed_ = true; }
     const Value& boundValue() const { return value_; }
     // Takes over v, which nobody else owns, and lets the old value go. A run of the old value
     // holds what it runs itself, so a word may give its own name a new value while it runs.
@@ -40,6 +43,7 @@ class Definition : public Pooled {
     Name name_;
     Value value_;
     bool defined_ = true;
+    bool listed_ = false;
 };
 
 } // namespace velk

@@ -262,7 +262,32 @@ void Interpreter::repeatUntilTrue(Value&& body) {
     pushFrame(Frame::Kind::Repeat, 0, std::move(body));
     stack().drop();
     ownContext_.checkInterruption();
-    execute(frames_.back().running);
+    Frame& loop = frames_.back();
+    if (!loop.running.is(TypeCode::Vector)) {
+        execute(loop.running);
+        return;
+    }
+    // A vector's rounds run in the loop's own frame, each one level, as a run of its own would.
+    loop.kind = Frame::Kind::RepeatRun;
+    beginRound(loop);
+}
+
+inline void Interpreter::beginRound(Frame& loop) {
+    enterLevel();
+    loop.next = 0;
+    loop.end = static_cast<uint32_t>(loop.running.count());
+}
+
+// The end of a round of a loop whose body runs in its frame: the test, then the next round.
+inline bool Interpreter::endRound(Frame& loop) {
+    --depth_;
+    DataStack& data = stack();
+    bool done = isTrue(data.top());
+    data.dropHeld(1);
+    if (done) return false;
+    ownContext_.checkInterruption();
+    beginRound(loop);
+    return true;
 }
 
 void Interpreter::runFrames(size_t base) {
@@ -270,7 +295,8 @@ void Interpreter::runFrames(size_t base) {
     while (frames_.size() > base) {
         Frame& frame = frames_.back();
         switch (frame.kind) {
-        case Frame::Kind::Run: {
+        case Frame::Kind::Run:
+        case Frame::Kind::RepeatRun: {
             // The run goes on element by element for as long as its frame is the last one:
             // frames are only added while an element is interpreted, none ends.
             size_t frames = frames_.size();
@@ -279,6 +305,7 @@ void Interpreter::runFrames(size_t base) {
                 // frame itself may move as frames are added.
                 Frame& run = frames_.back();
                 if (run.next == run.end) {
+                    if (run.kind == Frame::Kind::RepeatRun && endRound(run)) continue;
                     endFrame();
                     break;
                 }

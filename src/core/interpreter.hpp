@@ -65,7 +65,8 @@ class Interpreter final : public Runtime, private Display {
 
   private:
     struct Frame {
-        enum class Kind : uint8_t { Run, Repeat, Hold };
+        // RepeatRun: a loop whose body, a vector, runs in the loop's own frame, round by round.
+        enum class Kind : uint8_t { Run, Repeat, RepeatRun, Hold };
         Frame(Kind k, int l, Value&& v, uint8_t keeps)
             : kind(k), kept(keeps), levels(l), running(std::move(v)) {}
         Kind kind;
@@ -73,12 +74,14 @@ class Interpreter final : public Runtime, private Display {
         uint8_t kept;
         // The levels of execution that end with this frame.
         int levels;
-        // Run: the element to interpret next, and the count when the run began.
+        // Run and RepeatRun: the element to interpret next, and the count when the run (or the
+        // round) began.
         uint32_t next = 0;
         uint32_t end = 0;
         // On a roomy heap, the charges of the values that wait until the frame ends.
         uint32_t heldBytes = 0;
-        // Run: the vector; Repeat: the loop's body; Hold: the value whose execution it waits for.
+        // Run: the vector; Repeat and RepeatRun: the loop's body; Hold: the value whose
+        // execution it waits for.
         Value running;
     };
 
@@ -100,6 +103,8 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running,
                                           Value&& keep1, Value&& keep2);
     [[gnu::always_inline]] void endFrame();
+    [[gnu::always_inline]] void beginRound(Frame& loop);
+    [[gnu::always_inline]] bool endRound(Frame& loop);
     [[gnu::always_inline]] void enterLevel();
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);

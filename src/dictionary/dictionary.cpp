@@ -90,6 +90,7 @@ void Dictionary::define(std::unique_ptr<Definition> definition) {
     }
     definitions_.push_back(std::move(definition));
     index_.insert(*definitions_.back());
+    definitions_.back()->markListed();
 }
 
 void Dictionary::listNames(Machine& machine) const {

@@ -30,15 +30,19 @@ void defineWord(Runtime& runtime, const Name& name) {
 }
 
 // Gives an existing word a new value: every Word and WordRef to it sees the value at once.
+void giveValue(Runtime& runtime, Definition& definition) {
+    DataStack& stack = runtime.stack();
+    definition.replaceValue(stack.nth(2).clone(runtime.charges()));
+    stack.dropN(2);
+}
+
 void redefineWord(Runtime& runtime, const Name& name) {
     Definition& definition = runtime.dictionary().lookup(name);
     if (!definition.isDefined()) {
         runtime.context().ReportError(withName(name, " doesn't exist"));
         return;
     }
-    DataStack& stack = runtime.stack();
-    definition.replaceValue(stack.nth(2).clone(runtime.charges()));
-    stack.dropN(2);
+    giveValue(runtime, definition);
 }
 
 } // namespace
@@ -49,7 +53,14 @@ void Store(Runtime& runtime, uint8_t) {
     const Value& name = stack.top();
     switch (name.type()) {
     case TypeCode::String: defineWord(runtime, Name(text(name).view())); break;
-    case TypeCode::WordRef: redefineWord(runtime, Name(text(name).view())); break;
+    case TypeCode::WordRef:
+        // The dictionary finds a listed definition by its own name: the reference leads there
+        // without the search.
+        if (name.definition().listed())
+            giveValue(runtime, name.definition());
+        else
+            redefineWord(runtime, Name(text(name).view()));
+        break;
     default: runtime.context().ReportError(withName("Cannot store into: ", text(name).view()));
     }
 }
