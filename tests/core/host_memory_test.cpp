@@ -72,7 +72,7 @@ namespace velk::testing {
 namespace {
 
 const std::string Names = "{11} \"dup\" -> {28} \"tv\" -> {32} \"+\" -> {41} \"value\" -> "
-                          "{27} \"execute\" -> {2} \"clear\" -> 1 \"one\" -> ";
+                          "{27} \"execute\" -> {2} \"clear\" -> {43} \"text\" -> 1 \"one\" -> ";
 
 struct Step {
     const char* name;
@@ -88,6 +88,7 @@ const Step Steps[] = {
     {"Number", "", "5\r"},
     {"String", "", "\"abc\"\r"},
     {"Concatenation", "\"abc\" 5 ", "+\r"},
+    {"TextOfANumber", "5 ", "text\r"},
     {"Store", "5 \"five\" ", "->\r"},
     {"StackToVector", "1 \"two\" 3 3 ", "tv\r"},
     {"NestedLiteral", "", "[ 1 [ \"x\" [ 2 ] ] 3 ]\r"},
