@@ -16,6 +16,7 @@
 #include "machine/emulated_portfolio.hpp"
 #include "machine/headless_front_end.hpp"
 #include "machine/host_files.hpp"
+#include "machine/host_process.hpp"
 #include "machine/screen_image.hpp"
 #include "machine/terminal_front_end.hpp"
 
@@ -85,12 +86,12 @@ int runInterpreter(const Options& options) {
     std::FILE* png = nullptr;
     if (settings.portfolio) {
         if (!options.trace.empty()) {
-            settings.trace = std::fopen(options.trace.c_str(), "w");
+            settings.trace = std::fopen(options.trace.c_str(), "we");
             if (!settings.trace)
                 return badCommandLine("cannot write the trace file " + options.trace);
         }
         if (!options.png.empty()) {
-            png = std::fopen(options.png.c_str(), "wb");
+            png = std::fopen(options.png.c_str(), "wbe");
             if (!png) {
                 if (settings.trace) std::fclose(settings.trace);
                 return badCommandLine("cannot write the PNG image " + options.png);
@@ -100,7 +101,10 @@ int runInterpreter(const Options& options) {
     std::vector<std::string> arguments = options.files;
     if (vocabulary) arguments.push_back(preludePath());
     std::unique_ptr<velk::FrontEnd> frontEnd;
+    // Before the terminal starts, which then leaves SIGTERM to them. In the terminal Ctrl-C
+    // interrupts a step; headless, where no key can, SIGINT ends the program as SIGTERM does.
     if (terminal && settings.portfolio) {
+        velk::installEndingSignals(false, &velk::Interruption::askForAttention);
         try {
             auto terminalFrontEnd = std::make_unique<velk::TerminalFrontEnd>(
                 &velk::Interruption::request, &velk::Interruption::askForAttention);
@@ -113,8 +117,10 @@ int runInterpreter(const Options& options) {
             terminal = false;
         }
     }
-    if (!frontEnd)
+    if (!frontEnd) {
+        velk::installEndingSignals(true, &velk::Interruption::askForAttention);
         frontEnd = std::make_unique<velk::HeadlessFrontEnd>(options.strict, options.transcript);
+    }
     velk::EmulatedPortfolio machine(*frontEnd, settings);
     int code;
     {
@@ -195,6 +201,8 @@ bool parseHeap(const char* text, uint32_t& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    velk::openClosedStandardFiles();
+    velk::ignoreFailedWriteSignals();
     Options options;
     const option known[] = {
         {"help", no_argument, nullptr, 'h'},

@@ -1,6 +1,7 @@
 // DataStack: the one data stack, with the padding rule for a stack that holds too few values.
 #pragma once
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -25,16 +26,24 @@ class DataStack {
     void ensure(int n) {
         if (count() < n) padTo(n);
     }
-    // The value is made, and charged, before its node.
+    // The value is made, and charged, before its node. The host's memory for its place is had
+    // first, so that a value that finds none takes no node.
     void push(Value&& value) {
+        makeRoom();
         uint32_t node = context_.charges().take(PalmtopBytes::VectorNode);
         elements_.emplace_back(std::move(value), node);
     }
     // A copy of value, which may be one of the stack's own.
     void pushCopy(const Value& value) { elements_.emplace_back(value, context_.charges()); }
-    // A value whose node was taken beforehand.
+    // A value whose node was taken beforehand, onto a stack that has room for it (after makeRoom,
+    // or takeAll).
     void pushWithNode(Value&& value, uint32_t node) {
         elements_.emplace_back(std::move(value), node);
+    }
+    // Room for one more value, had from the host now.
+    void makeRoom() {
+        if (elements_.size() == elements_.capacity())
+            elements_.reserve(std::max<size_t>(MinimumRoom, 2 * elements_.capacity()));
     }
     Value& top() {
         ensure(1);
@@ -111,12 +120,20 @@ class DataStack {
     }
     void reportEmpty() { context_.ReportError("Stack Underflow"); }
 
-    // The whole stack, top last, handed over or taken back without touching the values.
-    std::vector<Element> takeAll() { return std::move(elements_); }
+    // The whole stack, top last, handed over or taken back without touching the values. The
+    // stack that is left has room for one value; without the host's memory for that, nothing is
+    // handed over.
+    std::vector<Element> takeAll() {
+        std::vector<Element> all;
+        all.reserve(1);
+        all.swap(elements_);
+        return all;
+    }
     void restore(std::vector<Element> elements) { elements_ = std::move(elements); }
     const std::vector<Element>& elements() const { return elements_; }
 
   private:
+    static constexpr size_t MinimumRoom = 16;
     void padTo(int n);
     void dropTop() {
         Element& last = elements_.back();

@@ -2,6 +2,7 @@
 #include "core/interpreter.hpp"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "primitives/frequent_handlers.hpp"
@@ -61,6 +62,10 @@ void Interpreter::guardedStep() {
     } catch (const StepAbandoned& limit) {
         abandonFrames();
         ownContext_.ReportError(limit.message);
+    } catch (const std::bad_alloc&) {
+        // Host memory that cannot be had is a full heap, whichever object needed it.
+        abandonFrames();
+        ownContext_.ReportError(OutOfMemory);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <vector>
 
 namespace velk {
@@ -16,10 +17,13 @@ constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 
 } // namespace
 
+// The text's host memory is had before the String is charged, so that a text that cannot be
+// had leaves nothing half made.
 Value Value::string(Charges& charges, std::string_view text) {
+    std::unique_ptr<StringText> shared(new StringText);
+    shared->text.assign(text);
     Value v(charges, TypeCode::String, Charges::rounded(PalmtopBytes::String));
-    v.payload_.text = new StringText;
-    v.payload_.text->text.assign(text);
+    v.payload_.text = shared.release();
     return v;
 }
 
@@ -183,13 +187,18 @@ void VectorBody::freeUnshared(VectorBody* body) noexcept {
     freeing = false;
 }
 
+// The elements' host memory is had before the Vector is charged, so that elements that cannot be
+// had leave nothing half made.
 VectorBuilder::VectorBuilder(Charges& charges, uint32_t capacity)
-    : charges_(charges), vector_(charges, TypeCode::Vector, Charges::rounded(PalmtopBytes::Vector)) {
-    bool sharing = charges.sharesContents();
-    VectorBody* body = VectorBody::make(capacity, sharing ? nullptr : &charges);
-    body->bytes = sharing ? Charges::rounded(PalmtopBytes::Vector) : 0;
-    vector_.payload_.body = body;
-}
+    : charges_(charges), vector_([&] {
+          bool sharing = charges.sharesContents();
+          std::unique_ptr<VectorBody, void (*)(VectorBody*)> body(
+              VectorBody::make(capacity, sharing ? nullptr : &charges), &VectorBody::release);
+          body->bytes = sharing ? Charges::rounded(PalmtopBytes::Vector) : 0;
+          Value vector(charges, TypeCode::Vector, Charges::rounded(PalmtopBytes::Vector));
+          vector.payload_.body = body.release();
+          return vector;
+      }()) {}
 
 void VectorBuilder::appendPending(Value&& element) {
     VectorBody& b = body();
@@ -306,7 +315,7 @@ void dropFirstElement(Value& vector) {
     if (deepest) body.depth = nestingOf(body);
 }
 
-void adoptElements(Value& vector, std::vector<Element> elements) {
+void adoptElements(Value& vector, std::vector<Element>&& elements) {
     VectorBody* old = vector.payload_.body;
     auto count = static_cast<uint32_t>(elements.size());
     VectorBody* body = VectorBody::make(count, old->nodeCharges);

@@ -195,7 +195,7 @@ class Value {
     friend void placeElement(Value& vector, uint32_t index, Value element);
     friend void dropFirstElement(Value& vector);
     friend void openFront(Value& vector, uint32_t slots);
-    friend void adoptElements(Value& vector, std::vector<Element> elements);
+    friend void adoptElements(Value& vector, std::vector<Element>&& elements);
 
     // bytes: rounded to the heap's granules already.
     Value(Charges& charges, TypeCode type, uint32_t bytes)
@@ -331,6 +331,7 @@ void placeElement(Value& vector, uint32_t index, Value element);
 // Lets element 1 go with its node.
 void dropFirstElement(Value& vector);
 // Takes over a list's elements, the last of them as element 1, with the nodes that hold them.
-void adoptElements(Value& vector, std::vector<Element> elements);
+// When the host's memory for them cannot be had, the list is left as it was.
+void adoptElements(Value& vector, std::vector<Element>&& elements);
 
 } // namespace velk

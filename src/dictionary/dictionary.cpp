@@ -53,10 +53,17 @@ void NameIndex::insert(Definition& definition) {
     ++count_;
 }
 
+void NameIndex::makeRoom() {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+}
+
+// Both tables are had from the host before either changes.
 void NameIndex::grow() {
-    std::vector<Definition*> old(std::max<size_t>(64, 2 * slots_.size()), nullptr);
+    size_t size = std::max<size_t>(64, 2 * slots_.size());
+    std::vector<Definition*> old(size, nullptr);
+    std::vector<uint16_t> tags(size, 0);
     old.swap(slots_);
-    tags_.assign(slots_.size(), 0);
+    tags_.swap(tags);
     count_ = 0;
     for (Definition* definition : old)
         if (definition) insert(*definition);
@@ -79,6 +86,11 @@ Definition& Dictionary::lookup(std::string_view name) const {
 }
 
 void Dictionary::define(std::unique_ptr<Definition> definition) {
+    // The host's memory for the new entry is had first, so that a dictionary that cannot have it
+    // stays as it was, nothing charged.
+    if (definitions_.size() == definitions_.capacity())
+        definitions_.reserve(std::max<size_t>(MinimumRoom, 2 * definitions_.capacity()));
+    index_.makeRoom();
     // A node is made behind the head node; its construction makes a fresh NoWord, which the
     // insertion lets go at once.
     nodes_.emplace_back(charges_, PalmtopBytes::DictionaryNode);

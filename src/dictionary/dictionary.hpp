@@ -22,6 +22,8 @@ class NameIndex {
     Definition* find(std::string_view name) const;
     // The name must not be in the index yet.
     void insert(Definition& definition);
+    // Room for one more name, so that the next insert asks the host for no memory.
+    void makeRoom();
 
   private:
     static uint64_t hashOf(std::string_view name);
@@ -54,6 +56,7 @@ class Dictionary {
     void saveSource(OutputFile& file) const;
 
   private:
+    static constexpr size_t MinimumRoom = 64;
     Charges& charges_;
     // The list's nodes: the head node, made with the sentinel, and one more per definition.
     std::deque<Charge> nodes_;

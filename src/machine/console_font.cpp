@@ -46,7 +46,7 @@ uint32_t readUint32(const std::vector<uint8_t>& file, size_t at) {
 
 // gzread reads an uncompressed file as it is, so one reader serves both kinds of font file.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& reason) {
-    gzFile file = gzopen(path.c_str(), "rb");
+    gzFile file = gzopen(path.c_str(), "rbe");
     if (!file) {
         reason = "cannot read the console font " + path + ": " + std::strerror(errno);
         return false;

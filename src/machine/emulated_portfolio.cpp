@@ -6,6 +6,7 @@
 
 #include "core/short_string.hpp"
 #include "machine/host_files.hpp"
+#include "machine/host_process.hpp"
 #include "machine/program_run.hpp"
 
 namespace velk {
@@ -132,8 +133,18 @@ void EmulatedPortfolio::GotoXY(int column, int row) {
     screen_.gotoXY(column, row);
 }
 
+namespace {
+// A signal that ends the program ends it as the end of the keys does, with its own exit code;
+// a key that came with it is not used.
+void endIfSignalled() {
+    if (int code = endingCode()) throw ProgramExit{code};
+}
+} // namespace
+
 uint8_t EmulatedPortfolio::ReadKey() {
+    endIfSignalled();
     std::optional<uint8_t> key = frontEnd_.nextKey(screen_, visibleBox());
+    endIfSignalled();
     if (!key) throw ProgramExit{0};
     record([&] { return std::string("INT 21h AH=08 AL=" + Trace::byte(*key)); });
     if (box_) {
@@ -141,6 +152,12 @@ uint8_t EmulatedPortfolio::ReadKey() {
         if (clearedSinceBox_) box_.reset();
     }
     return *key;
+}
+
+// A running step looks here when asked to: an ending signal asks too, and ends it.
+void EmulatedPortfolio::Attend() {
+    endIfSignalled();
+    frontEnd_.running(screen_, visibleBox());
 }
 
 void EmulatedPortfolio::showBox(Box box) {
@@ -207,7 +224,9 @@ void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view comma
     });
     if (!settings_.sandbox.empty()) return;
     frontEnd_.suspend();
-    runHostProgram(programPath, tail);
+    runHostProgram(programPath, tail,
+                   frontEnd_.keysFromStandardInput() ? ProgramInput::NullDevice
+                                                     : ProgramInput::Inherited);
     frontEnd_.resume();
 }
 

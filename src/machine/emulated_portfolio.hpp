@@ -43,7 +43,7 @@ class EmulatedPortfolio : public Machine {
     void Service2D() override;
     void RunProgram(std::string_view path, std::string_view commandLine) override;
     void WriteScreenText(std::string_view text, Writer writer = Writer::Program) override;
-    void Attend() override { frontEnd_.running(screen_, visibleBox()); }
+    void Attend() override;
     void BeginScreenUpdate() override { ++updating_; }
     void EndScreenUpdate() override;
     std::unique_ptr<InputFile> OpenForReading(std::string_view name) override;

@@ -42,6 +42,8 @@ class FrontEnd {
     virtual std::unique_ptr<InputFile> openStandardInput() { return nullptr; }
     virtual std::unique_ptr<OutputFile> createStandardOutput() { return nullptr; }
 
+    // Whether the keys are the host's standard input, which a program run must then not read.
+    virtual bool keysFromStandardInput() const { return false; }
     // Around the run of another program, which gets the terminal.
     virtual void suspend() {}
     virtual void resume() {}

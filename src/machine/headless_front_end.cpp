@@ -4,6 +4,7 @@
 #include <string>
 
 #include "machine/cp437.hpp"
+#include "machine/host_process.hpp"
 
 namespace velk {
 
@@ -23,7 +24,8 @@ class StandardInputFile : public InputFile {
 
 HeadlessFrontEnd::HeadlessFrontEnd(bool strict, bool transcript, int input, std::FILE* output,
                                    std::FILE* errors)
-    : strict_(strict), transcript_(transcript), input_(input), output_(output), errors_(errors) {}
+    : strict_(strict), transcript_(transcript), input_(input, endingWakeup()), output_(output),
+      errors_(errors) {}
 
 void HeadlessFrontEnd::transcriptWritten(std::string_view text) {
     if (transcript_) std::fwrite(text.data(), 1, text.size(), output_);

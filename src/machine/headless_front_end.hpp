@@ -22,6 +22,7 @@ class HeadlessFrontEnd : public FrontEnd {
     void transcriptWritten(std::string_view text) override;
     std::unique_ptr<InputFile> openStandardInput() override;
     std::unique_ptr<OutputFile> createStandardOutput() override;
+    bool keysFromStandardInput() const override { return true; }
 
   private:
     bool strict_;

@@ -2,18 +2,37 @@
 #include "machine/host_files.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine/host_process.hpp"
+
 namespace velk {
+
+// Waits until the input or the wakeup descriptor is readable; true for the wakeup.
+bool DescriptorReader::wokenUp() {
+    if (wakeup_ < 0) return false;
+    pollfd watched[2] = {{descriptor_, POLLIN, 0}, {wakeup_, POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return (watched[1].revents & POLLIN) != 0;
+}
 
 int DescriptorReader::next() {
     if (position_ == length_) {
         if (ended_) return InputFile::End;
+        if (wokenUp()) {
+            ended_ = true;
+            return InputFile::End;
+        }
         ssize_t got;
         do {
             got = ::read(descriptor_, buffer_, sizeof buffer_);
@@ -64,7 +83,9 @@ class StreamOutputFile : public OutputFile {
     bool owned_;
 };
 
-// Written beside the file it replaces, and renamed over it only once complete.
+// Written beside the file it replaces, and renamed over it only once complete. A signal that
+// ends the program abandons it: the program ends at once, as it would have ended before the
+// save, and the old file stays.
 class ReplacingOutputFile : public OutputFile {
   public:
     ReplacingOutputFile(std::FILE* stream, std::string temporary, std::string target)
@@ -78,6 +99,7 @@ class ReplacingOutputFile : public OutputFile {
     }
     void write(std::string_view bytes) override {
         if (!stream_) return;
+        if (int code = endingCode()) throw ProgramExit{code};
         if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
     }
     void close() override {
@@ -95,6 +117,36 @@ class ReplacingOutputFile : public OutputFile {
     std::string target_;
     bool failed_ = false;
 };
+
+// The folder part of a path, with its last slash; empty for a name in the working folder.
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The file that a path names once its symbolic links are followed, which is the file that a
+// save replaces; a link to nothing names the file that writing through it would create.
+// Nothing for a loop of links.
+std::optional<std::string> followLinks(std::string path) {
+    // As many as the host's own lookup follows.
+    constexpr int MostLinks = 40;
+    for (int i = 0; i < MostLinks; ++i) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        char target[PATH_MAX];
+        ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) == sizeof target) return std::nullopt;
+        std::string next(target, static_cast<size_t>(length));
+        path = next.front() == '/' ? next : folderOf(path) + next;
+    }
+    return std::nullopt;
+}
+
+// Beside the target, hidden, and recognisably the interpreter's: .NAME.velk-tmp-XXXXXX.
+std::string temporaryBeside(const std::string& target) {
+    std::string folder = folderOf(target);
+    return folder + "." + target.substr(folder.size()) + ".velk-tmp-XXXXXX";
+}
 
 mode_t creationMode() {
     mode_t mask = ::umask(0);
@@ -117,7 +169,9 @@ std::unique_ptr<InputFile> openHostFile(std::string_view name) {
 }
 
 std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWhenComplete) {
-    std::string path(name);
+    std::optional<std::string> target = followLinks(std::string(name));
+    if (!target) return nullptr;
+    const std::string& path = *target;
     struct stat status {};
     bool exists = ::stat(path.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) return nullptr;
@@ -125,9 +179,15 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
     if (exists && ::access(path.c_str(), W_OK) != 0) return nullptr;
     // Devices and pipes cannot be replaced; they are written directly.
     if (replaceWhenComplete && (!exists || S_ISREG(status.st_mode))) {
-        std::string temporary = path + ".velk-XXXXXX";
-        int descriptor = ::mkstemp(temporary.data());
+        std::string temporary = temporaryBeside(path);
+        int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (descriptor < 0) return nullptr;
+        // The replaced file keeps its owner where the host allows it (a save by root, say);
+        // where it does not, the new file is the user's own, as any file that the user writes.
+        // Its permissions are the old file's, set after the owner, whose change clears some.
+        if (exists && ::fchown(descriptor, status.st_uid, status.st_gid) != 0) {
+            // Kept as the user's.
+        }
         ::fchmod(descriptor, exists ? (status.st_mode & 07777) : creationMode());
         std::FILE* stream = ::fdopen(descriptor, "wb");
         if (!stream) {
@@ -137,7 +197,7 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
         }
         return std::make_unique<ReplacingOutputFile>(stream, std::move(temporary), path);
     }
-    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    std::FILE* stream = std::fopen(path.c_str(), "wbe");
     if (!stream) return nullptr;
     return std::make_unique<StreamOutputFile>(stream, true);
 }

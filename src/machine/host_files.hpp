@@ -18,11 +18,15 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
 // Reading from a file descriptor that the caller keeps open (standard input).
 class DescriptorReader {
   public:
-    explicit DescriptorReader(int descriptor) : descriptor_(descriptor) {}
+    // wakeup: a descriptor that ends the input when it becomes readable, or -1.
+    explicit DescriptorReader(int descriptor, int wakeup = -1)
+        : descriptor_(descriptor), wakeup_(wakeup) {}
     int next(); // a byte, or InputFile::End
 
   private:
+    bool wokenUp();
     int descriptor_;
+    int wakeup_;
     unsigned char buffer_[65536];
     size_t length_ = 0;
     size_t position_ = 0;

@@ -2,9 +2,15 @@
 #include "machine/program_run.hpp"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include "machine/host_process.hpp"
 
 extern char** environ;
 
@@ -22,7 +28,41 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine) {
     return arguments;
 }
 
-void runHostProgram(std::string_view path, std::string_view commandLine) {
+namespace {
+
+// The program starts with the signals as the host gave them to the interpreter: those that the
+// interpreter ignores back at their default actions, none blocked.
+class SpawnSettings {
+  public:
+    explicit SpawnSettings(ProgramInput input) {
+        posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setsigdefault(&attributes_, &signalsIgnoredHere());
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawn_file_actions_init(&actions_);
+        if (input == ProgramInput::NullDevice)
+            posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    ~SpawnSettings() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
+};
+
+} // namespace
+
+void runHostProgram(std::string_view path, std::string_view commandLine, ProgramInput input) {
     std::string program(path);
     std::vector<std::string> arguments = splitCommandLine(commandLine);
     std::vector<char*> argv;
@@ -30,8 +70,13 @@ void runHostProgram(std::string_view path, std::string_view commandLine) {
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // What the interpreter has written so far comes before what the program writes.
+    std::fflush(nullptr);
+    SpawnSettings settings(input);
     pid_t child = 0;
-    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return;
+    if (::posix_spawn(&child, program.c_str(), settings.actions(), settings.attributes(),
+                      argv.data(), environ) != 0)
+        return;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -108,7 +108,7 @@ bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& rea
 
 bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
                     const std::string& fontPath) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file) {
         reason = std::strerror(errno);
         return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <pthread.h>
 
 #include "machine/cp437.hpp"
+#include "machine/host_process.hpp"
 #include "machine/screen_model.hpp"
 
 // Curses comes last and without its macros: its function-like macros (move, clear, erase) would
@@ -25,7 +27,9 @@
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <poll.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace velk {
 
@@ -39,9 +43,12 @@ constexpr auto FrameInterval = std::chrono::microseconds(1'000'000 / 30);
 // Long enough for the rest of an arrow key's sequence to arrive, short enough that Escape feels
 // immediate.
 constexpr int EscapeDelayMilliseconds = 25;
-// A blocking read fails only when a signal interrupts it or the terminal has gone; this many
-// failures in a row without a key mean the terminal has gone.
+// A read fails when a signal interrupts it or the terminal has gone; this many failures in a
+// row without a key mean the terminal has gone.
 constexpr int FailuresWhenInputHasEnded = 10;
+// The wait for a key looks this often whether a signal has ended the program: the ending
+// signals let the read that they interrupt go on, so that no write is cut short by them.
+constexpr int KeyWaitMilliseconds = 100;
 
 constexpr int FrameWidth = 1;
 constexpr int StatusRows = 1;
@@ -141,8 +148,9 @@ std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
 // Set while curses owns the terminal, so that a handler restores it only then.
 volatile std::sig_atomic_t cursesActive = 0;
 
-constexpr std::array RestoringSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                         SIGBUS,  SIGFPE, SIGABRT};
+// SIGTERM and SIGHUP are not among them: they end the program as the end of the keys does,
+// which gives the terminal back on the way.
+constexpr std::array RestoringSignals = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 std::array<struct sigaction, RestoringSignals.size()> previousActions{};
 
 void restoreTerminal() {
@@ -197,6 +205,12 @@ void (*interruptRunningStep)() = nullptr;
 
 void interruptHandler(int) {
     if (interruptRunningStep) interruptRunningStep();
+}
+
+// Whether the terminal of the keys has gone.
+bool terminalHasHungUp() {
+    pollfd keys{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&keys, 1, 0) > 0 && (keys.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 // ----- The running notice -----
@@ -688,6 +702,7 @@ TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)(), void (*onAttention)())
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    wtimeout(stdscr, KeyWaitMilliseconds);
     set_escdelay(EscapeDelayMilliseconds);
     // The mouse wheel scrolls the transcript back.
     mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
@@ -720,9 +735,13 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
     int failures = 0;
     while (failures < FailuresWhenInputHasEnded) {
         wint_t input = 0;
+        errno = 0;
         int kind = wget_wch(stdscr, &input);
         if (kind == ERR) {
-            ++failures;
+            if (endingCode() != 0) return std::nullopt;
+            // A wait that ended without a key is no failure; a read that failed or a terminal
+            // that has hung up is.
+            if (errno != 0 || terminalHasHungUp()) ++failures;
             continue;
         }
         failures = 0;
@@ -762,7 +781,7 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
 bool TerminalFrontEnd::skipEscapeSequence() {
     nodelay(stdscr, TRUE);
     struct Blocking {
-        ~Blocking() { nodelay(stdscr, FALSE); }
+        ~Blocking() { wtimeout(stdscr, KeyWaitMilliseconds); }
     } blocking;
     wint_t next = 0;
     if (wget_wch(stdscr, &next) == ERR) return false;

@@ -1,4 +1,5 @@
 // The definition, stack, control and display primitives.
+#include <new>
 #include <string>
 
 #include "primitives/handlers.hpp"
@@ -137,9 +138,19 @@ void StackToVector(Runtime& runtime, uint8_t) {
     DataStack& stack = runtime.stack();
     // The vector and the node that will hold it are made before the values move, so a heap too
     // full for them leaves the data stack as it was.
-    Value vector = VectorBuilder(runtime.charges(), 0).finish();
-    uint32_t node = runtime.charges().take(PalmtopBytes::VectorNode);
-    adoptElements(vector, stack.takeAll());
+    Charges& charges = runtime.charges();
+    Value vector = VectorBuilder(charges, 0).finish();
+    uint32_t node = charges.take(PalmtopBytes::VectorNode);
+    // So does host memory that cannot be had for the vector's elements: the values go back.
+    std::vector<Element> elements;
+    try {
+        elements = stack.takeAll();
+        adoptElements(vector, std::move(elements));
+    } catch (const std::bad_alloc&) {
+        if (!elements.empty()) stack.restore(std::move(elements));
+        charges.release(node, PalmtopBytes::VectorNode);
+        throw;
+    }
     stack.pushWithNode(std::move(vector), node);
 }
 

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -42,6 +44,14 @@ class Terminal {
               std::to_string(rows));
     }
     std::string screen() { return shell(tmux() + " capture-pane -p -t 0"); }
+    // Sends the signal to velk, the child of the pane's shell.
+    void signal(int number) {
+        std::string pane = shell(tmux() + " display-message -p -t 0 '#{pane_pid}'");
+        pane = pane.substr(0, pane.find('\n'));
+        std::ifstream children("/proc/" + pane + "/task/" + pane + "/children");
+        pid_t velk = 0;
+        if (children >> velk) ::kill(velk, number);
+    }
     // Waits until the screen shows the text, for at most a few seconds.
     bool shows(const std::string& text) {
         for (int i = 0; i < 100; ++i) {
@@ -109,6 +119,31 @@ TEST(Terminal, EscapeEndsTheProgramAndRestoresTheTerminal) {
     t.keys("Escape");
     EXPECT_TRUE(t.shows("EXITED 0")) << t.screen();
     EXPECT_EQ(t.screen().find("Memory:"), std::string::npos) << "the palmtop screen is gone";
+}
+
+// SIGTERM and SIGHUP end the program as the end of the keys does, the output file completed and
+// the terminal given back, with the exit code 128 plus the signal's number; the same while a
+// step runs.
+TEST(Terminal, AnEndingSignalCompletesTheOutputAndRestoresTheTerminal) {
+    std::string output = "/tmp/velk-terminal-" + std::to_string(::getpid()) + ".txt";
+    for (int number : {SIGTERM, SIGHUP}) {
+        for (const char* keys : {"", "'[ 0 ] until' Enter"}) {
+            SCOPED_TRACE(std::to_string(number) + " after keys " + keys);
+            Terminal t(Prelude);
+            ASSERT_TRUE(t.shows("Memory:"));
+            t.keys("'\"" + output + "\" output 7 print 42' Enter");
+            ASSERT_TRUE(t.shows("42 │")) << t.screen();
+            if (*keys) t.keys(keys);
+            t.signal(number);
+            EXPECT_TRUE(t.shows("EXITED " + std::to_string(128 + number))) << t.screen();
+            EXPECT_EQ(t.screen().find("Memory:"), std::string::npos) << t.screen();
+            std::ifstream written(output);
+            std::string text;
+            std::getline(written, text);
+            EXPECT_EQ(text, "7 ");
+            std::remove(output.c_str());
+        }
+    }
 }
 
 TEST(Terminal, ATerminalTooSmallGetsANoticeAndResizingRedraws) {

@@ -40,6 +40,8 @@ class TestMachine {
     // Types the keys and runs the interpreter until they are used up (or Escape ends it);
     // returns the exit code. May be called again to type more.
     int type(const std::string& keys);
+    // Adds keys to be typed, without running the interpreter.
+    void typeAhead(const std::string& keys) { frontEnd_.keys += keys; }
 
     // The display texts of the data stack, bottom first, joined by single blanks.
     std::string stack() const;
