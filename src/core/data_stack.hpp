@@ -96,27 +96,31 @@ class DataStack {
     // taken, once the room that their copies would take has been found: the heap's figures and
     // its failures are those of the copies, and the stack is as it was when there is no room.
     template <typename... Copies> void copyHeld(Copies&... copies) {
+        copyHeldFrom(1, copies...);
+    }
+    // The same from position first down.
+    template <typename... Copies> void copyHeldFrom(int first, Copies&... copies) {
         Value* into[] = {&copies...};
         constexpr int n = sizeof...(Copies);
         Charges& charges = context_.charges();
         bool charged = charges.sharesContents();
         for (int i = 0; i < n; ++i)
-            charged = charged && held(i + 1).charged();
+            charged = charged && held(first + i).charged();
         if (charged) {
             // The checks that the copies would make, in their order.
             uint32_t bytes = 0;
             for (int i = 0; i < n; ++i) {
-                const Value& value = held(i + 1);
+                const Value& value = held(first + i);
                 if (value.is(TypeCode::Vector)) value.body().checkNesting();
                 bytes += Value::bytesOf(value, true);
                 charges.checkRoom(bytes);
             }
             for (int i = 0; i < n; ++i)
-                *into[i] = std::move(held(i + 1));
+                *into[i] = std::move(held(first + i));
             return;
         }
         for (int i = 0; i < n; ++i)
-            *into[i] = held(i + 1).clone(charges);
+            *into[i] = held(first + i).clone(charges);
     }
     void reportEmpty() { context_.ReportError("Stack Underflow"); }
 

@@ -33,8 +33,11 @@ void defineWord(Runtime& runtime, const Name& name) {
 // Gives an existing word a new value: every Word and WordRef to it sees the value at once.
 void giveValue(Runtime& runtime, Definition& definition) {
     DataStack& stack = runtime.stack();
-    definition.replaceValue(stack.nth(2).clone(runtime.charges()));
-    stack.dropN(2);
+    stack.ensure(2);
+    Value copy;
+    stack.copyHeldFrom(2, copy);
+    definition.replaceValue(std::move(copy));
+    stack.dropHeld(2);
 }
 
 void redefineWord(Runtime& runtime, const Name& name) {
