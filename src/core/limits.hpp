@@ -47,6 +47,10 @@ class Interruption {
         attention = 0;
         return true;
     }
+    // The flags themselves, for a host whose interrupting side runs on a thread of its own and
+    // shares the interpreter's memory (the web page, whose interpreter runs in a worker).
+    static volatile std::sig_atomic_t* requestFlag() { return &requested; }
+    static volatile std::sig_atomic_t* attentionFlag() { return &attention; }
 
   private:
     static inline volatile std::sig_atomic_t requested = 0;
