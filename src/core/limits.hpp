@@ -35,7 +35,19 @@ class Interruption {
   public:
     static void request() { requested = 1; }
     static void askForAttention() { attention = 1; }
-    static bool anyPending() { return requested != 0 || attention != 0; }
+    static bool anyPending() {
+        if (poll && --untilPoll == 0) {
+            untilPoll = PollInterval;
+            poll();
+        }
+        return requested != 0 || attention != 0;
+    }
+    // A host without signals (a browser, whose interpreter runs in a worker that nothing can
+    // interrupt) is asked instead, every PollInterval looks, whether to make a request.
+    static void setPoll(void (*hostPoll)()) {
+        poll = hostPoll;
+        untilPoll = PollInterval;
+    }
     // Whether a request is pending; clears it.
     static bool take() {
         if (!requested) return false;
@@ -47,14 +59,13 @@ class Interruption {
         attention = 0;
         return true;
     }
-    // The flags themselves, for a host whose interrupting side runs on a thread of its own and
-    // shares the interpreter's memory (the web page, whose interpreter runs in a worker).
-    static volatile std::sig_atomic_t* requestFlag() { return &requested; }
-    static volatile std::sig_atomic_t* attentionFlag() { return &attention; }
 
   private:
     static inline volatile std::sig_atomic_t requested = 0;
     static inline volatile std::sig_atomic_t attention = 0;
+    static constexpr unsigned PollInterval = 4096;
+    static inline void (*poll)() = nullptr;
+    static inline unsigned untilPoll = 0;
 };
 
 } // namespace velk

@@ -1,6 +1,9 @@
 // The services of page_services.hpp: the worker (worker.js) passes its own handlers in
 // Module.velkPage when it makes the module.
 mergeInto(LibraryManager.library, {
+  velk_page_poll: function () {
+    return Module.velkPage.poll();
+  },
   velk_page_wait_key: function () {
     return Module.velkPage.waitKey();
   },

@@ -10,6 +10,7 @@
 #include "machine/emulated_portfolio.hpp"
 #include "page/browser_front_end.hpp"
 #include "page/page_files.hpp"
+#include "page/page_services.hpp"
 
 namespace velk {
 extern const std::string_view EmbeddedPrelude;
@@ -22,6 +23,13 @@ constexpr const char* PreludeName = "/velk/prelude.vlk";
 // As velk without FILE: the standard vocabulary fills most of the palmtop's own heap.
 constexpr uint32_t VocabularyHeap = 65536;
 
+// Ctrl-C pressed while a program runs, and the page's call for a frame while it runs.
+void pollPage() {
+    int asked = velk_page_poll();
+    if (asked & PageAsksInterrupt) velk::Interruption::request();
+    if (asked & PageAsksAttention) velk::Interruption::askForAttention();
+}
+
 } // namespace
 
 extern "C" {
@@ -32,17 +40,12 @@ EMSCRIPTEN_KEEPALIVE void velk_page_put_file(const char* name, int nameLength, c
                       std::string(bytes, static_cast<size_t>(length)));
 }
 
-// The addresses of the interruption's flags, which the page sets from its own thread: a request
-// to abandon the running step, and one for the screen while a program runs.
-EMSCRIPTEN_KEEPALIVE const volatile std::sig_atomic_t* velk_page_flags(int which) {
-    return which == 0 ? velk::Interruption::requestFlag() : velk::Interruption::attentionFlag();
-}
-
 // Runs the interpreter until the program ends: with the file as the command line's FILE, or
 // with the standard vocabulary when the name is empty, as velk does; returns the exit code.
 EMSCRIPTEN_KEEPALIVE int velk_page_run(const char* file, int fileLength) {
     std::string name(file, static_cast<size_t>(fileLength));
     velk::putBuiltInFile(PreludeName, velk::EmbeddedPrelude);
+    velk::Interruption::setPoll(&pollPage);
     velk::MachineSettings settings;
     settings.heapBytes = name.empty() ? VocabularyHeap : velk::HeapModel::PalmtopSize;
     velk::BrowserFrontEnd frontEnd;

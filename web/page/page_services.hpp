@@ -2,6 +2,10 @@
 #pragma once
 
 extern "C" {
+// What the page asks of the running interpreter, as the bits below; each is asked once.
+constexpr int PageAsksInterrupt = 1;
+constexpr int PageAsksAttention = 2;
+int velk_page_poll();
 // Waits for the next key that the page has queued; a byte 0 to 255.
 int velk_page_wait_key();
 // A frame for the page to draw (as BrowserFrontEnd encodes it), and the status line in UTF-8.

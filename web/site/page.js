@@ -13,7 +13,9 @@ const FramesPerSecond = 30;
 // The key queue shared with the worker (see worker.js).
 const Written = 0;
 const Waiting = 2;
-const Ring = 4;
+const Interrupt = 3;
+const Attention = 4;
+const Ring = 8;
 const RingSize = 1024;
 
 const canvas = document.getElementById("lcd");
@@ -277,9 +279,9 @@ function render(frame) {
       }
     }
   }
-  // While a key is awaited the cursor shows as a line under its cell.
+  // While a key is awaited the cursor shows as a line low in its cell, as the DOS cursor does.
   if (frame.waiting && !frame.graphics && !frame.box) {
-    for (let x = 0; x < cellWidth; ++x) paint((frame.cursorColumn - 1) * cellWidth + x, frame.cursorRow * cellHeight - 1, Lcd.Ink);
+    for (let x = 0; x < cellWidth; ++x) paint((frame.cursorColumn - 1) * cellWidth + x, frame.cursorRow * cellHeight - 2, Lcd.Ink);
   }
   const picture = new OffscreenCanvas(width, height);
   picture.getContext("2d").putImageData(image, 0, 0);
@@ -312,9 +314,6 @@ function addTranscript(text) {
 const session = {
   worker: null,
   keys: null,
-  flags: null, // Int32Array over the module's memory
-  request: 0,
-  attention: 0,
   ended: null,
   frame: null,
   status: "",
@@ -327,7 +326,6 @@ const ready = new Promise((resolve) => (announceReady = resolve));
 function restart(start, extraFiles = []) {
   session.worker?.terminate();
   session.keys = new Int32Array(new SharedArrayBuffer(4 * (Ring + RingSize)));
-  session.flags = null;
   session.ended = null;
   transcript.textContent = "";
   const worker = new Worker("worker.js");
@@ -348,10 +346,6 @@ function restart(start, extraFiles = []) {
       addTranscript(data.transcript);
     } else if (data.saved !== undefined) {
       keepFile(data.saved, data.bytes);
-    } else if (data.memory) {
-      session.flags = new Int32Array(data.memory);
-      session.request = data.request;
-      session.attention = data.attention;
     } else if (data.ended !== undefined) {
       session.ended = data.ended;
       statusLine.textContent = "The program has ended. Press Enter to start again.";
@@ -364,12 +358,12 @@ function restart(start, extraFiles = []) {
 }
 
 function running() {
-  return session.flags && session.ended === null && Atomics.load(session.keys, Waiting) === 0;
+  return session.keys && session.ended === null && Atomics.load(session.keys, Waiting) === 0;
 }
 
 // While a program runs the worker is asked, about 30 times a second, for the screen as it is.
 setInterval(() => {
-  if (running()) Atomics.store(session.flags, session.attention >> 2, 1);
+  if (running()) Atomics.store(session.keys, Attention, 1);
 }, 1000 / FramesPerSecond);
 
 function typeKeys(codes) {
@@ -385,7 +379,7 @@ function typeKeys(codes) {
 
 // Ctrl-C abandons the running step; while a key is awaited it is the key 3, as on the palmtop.
 function interrupt() {
-  if (running()) Atomics.store(session.flags, session.request >> 2, 1);
+  if (running()) Atomics.store(session.keys, Interrupt, 1);
   else typeKeys([3]);
 }
 

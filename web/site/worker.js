@@ -1,19 +1,28 @@
 // The interpreter's worker: makes the WebAssembly module, gives it the page's files and runs it.
-// The interpreter blocks here while it waits for a key, so everything it hears from the page
-// comes through memory shared with the page: the key queue below, and the interruption's flags
-// in the module's own memory.
+// The interpreter blocks here while it waits for a key and while it runs, so everything it hears
+// from the page comes through memory shared with the page: the key queue and the requests below,
+// which the interpreter looks at from time to time as it runs.
 importScripts("velk.js");
 
 // The key queue, as the page (page.js) fills it: Int32 slots.
 const Written = 0; // keys written so far
 const Read = 1; // keys read so far
 const Waiting = 2; // 1 while the interpreter waits for a key
-const Ring = 4;
+const Interrupt = 3; // 1: Ctrl-C was pressed while a program ran
+const Attention = 4; // 1: the page would draw the screen as it is
+const Ring = 8;
 const RingSize = 1024;
 
 let keys;
 
+// The requests as velk_page_poll answers them: interrupt 1, attention 2.
+function poll() {
+  return Atomics.exchange(keys, Interrupt, 0) | (Atomics.exchange(keys, Attention, 0) << 1);
+}
+
+// A Ctrl-C that came too late for the step it was meant for is dropped.
 function waitKey() {
+  Atomics.store(keys, Interrupt, 0);
   for (;;) {
     const read = Atomics.load(keys, Read);
     const written = Atomics.load(keys, Written);
@@ -41,6 +50,7 @@ onmessage = async ({ data }) => {
   keys = new Int32Array(data.keys);
   const module = await createVelk({
     velkPage: {
+      poll,
       waitKey,
       frame: (frame, status, waiting) => postMessage({ frame, status, waiting }, [frame.buffer]),
       transcript: (text) => postMessage({ transcript: text }),
@@ -49,11 +59,6 @@ onmessage = async ({ data }) => {
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-  });
-  postMessage({
-    memory: module.HEAPU8.buffer,
-    request: module._velk_page_flags(0),
-    attention: module._velk_page_flags(1),
   });
   for (const [name, bytes] of data.files) putFile(module, name, bytes);
   const start = data.start || "";
