@@ -327,6 +327,7 @@ function restart(start, extraFiles = []) {
   session.worker?.terminate();
   session.keys = new Int32Array(new SharedArrayBuffer(4 * (Ring + RingSize)));
   session.ended = null;
+  session.frame = null;
   transcript.textContent = "";
   const worker = new Worker("worker.js");
   session.worker = worker;
@@ -334,6 +335,7 @@ function restart(start, extraFiles = []) {
     if (worker !== session.worker) return;
     if (data.frame) {
       session.frame = decodeFrame(data.frame);
+      session.frame.keysRead = data.keysRead;
       session.status = data.status;
       statusLine.textContent = data.status;
       show(session.frame);
@@ -445,6 +447,12 @@ window.velkPage = { session, ready, files, linkFor, restart, typeKeys, interrupt
 // ----- Start -----
 
 async function start() {
+  // Until the service worker has made the page cross-origin isolated, there is no shared memory
+  // for the keys; isolation.js loads the page again once it is.
+  if (!self.crossOriginIsolated) {
+    statusLine.textContent = "Waiting for the page to be isolated (serve it with web/serve, or allow its service worker)";
+    return;
+  }
   await loadFiles();
   listFiles();
   const shared = await sharedProgram();

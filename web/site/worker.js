@@ -52,7 +52,9 @@ onmessage = async ({ data }) => {
     velkPage: {
       poll,
       waitKey,
-      frame: (frame, status, waiting) => postMessage({ frame, status, waiting }, [frame.buffer]),
+      // With the keys read so far, so that the page can tell the frame that follows its keys.
+      frame: (frame, status, waiting) =>
+        postMessage({ frame, status, waiting, keysRead: Atomics.load(keys, Read) }, [frame.buffer]),
       transcript: (text) => postMessage({ transcript: text }),
       fileSaved: (name, bytes) =>
         postMessage({ saved: String.fromCharCode(...name), bytes }, [bytes.buffer]),
