@@ -6,7 +6,8 @@
 
 // Whether a descriptor is a terminal, as node sees it: emscripten's own isatty takes the
 // standard streams for terminals whatever they are, pipes and files included.
-EM_JS(int, velk_node_isatty, (int descriptor), { return require("tty").isatty(descriptor) ? 1 : 0; });
+EM_JS(int, velk_node_isatty, (int descriptor),
+      { return require("tty").isatty(descriptor) ? 1 : 0; });
 
 extern "C" int isatty(int descriptor) {
     return velk_node_isatty(descriptor);

@@ -42,12 +42,15 @@ EMSCRIPTEN_KEEPALIVE void velk_page_put_file(const char* name, int nameLength, c
 
 // Runs the interpreter until the program ends: with the file as the command line's FILE, or
 // with the standard vocabulary when the name is empty, as velk does; returns the exit code.
-EMSCRIPTEN_KEEPALIVE int velk_page_run(const char* file, int fileLength) {
+// heapBytes: as velk's --heap, 0 for the default.
+EMSCRIPTEN_KEEPALIVE int velk_page_run(const char* file, int fileLength, uint32_t heapBytes) {
     std::string name(file, static_cast<size_t>(fileLength));
     velk::putBuiltInFile(PreludeName, velk::EmbeddedPrelude);
     velk::Interruption::setPoll(&pollPage);
     velk::MachineSettings settings;
     settings.heapBytes = name.empty() ? VocabularyHeap : velk::HeapModel::PalmtopSize;
+    if (heapBytes >= velk::SmallestHeap && heapBytes <= velk::LargestHeap)
+        settings.heapBytes = heapBytes;
     velk::BrowserFrontEnd frontEnd;
     velk::EmulatedPortfolio machine(frontEnd, settings);
     int code;

@@ -131,7 +131,8 @@ function downloadFile(name) {
 // ----- Links that share a program -----
 
 // The fragment holds the file's name and its bytes compressed with the browser's own deflate,
-// in base64url: #name=...&vlk=...; nothing is sent anywhere.
+// in base64url: #name=...&vlk=..., and &heap=BYTES for a heap other than the palmtop's, as
+// velk's --heap; nothing is sent anywhere.
 async function compressed(bytes, format, decompress) {
   const stream = new Blob([bytes]).stream().pipeThrough(
     decompress ? new DecompressionStream(format) : new CompressionStream(format));
@@ -167,7 +168,7 @@ async function sharedProgram() {
   if (!fields.has("vlk")) return null;
   try {
     const bytes = await compressed(fromBase64url(fields.get("vlk")), "deflate-raw", true);
-    return { name: dosName(fields.get("name") || "shared.vlk"), bytes };
+    return { name: dosName(fields.get("name") || "shared.vlk"), bytes, heap: Number(fields.get("heap")) || 0 };
   } catch {
     return null;
   }
@@ -317,13 +318,15 @@ const session = {
   ended: null,
   frame: null,
   status: "",
-  readyAt: null,
+  readyAt: null, // when the page was first ready for keys, from the start of its loading
+  waitingAt: null, // when the interpreter last waited for a key
 };
 
 let announceReady;
 const ready = new Promise((resolve) => (announceReady = resolve));
 
-function restart(start, extraFiles = []) {
+// start: the file to run as velk FILE does, or "" for the standard vocabulary; heap: as --heap.
+function restart(start, extraFiles = [], heap = 0) {
   session.worker?.terminate();
   session.keys = new Int32Array(new SharedArrayBuffer(4 * (Ring + RingSize)));
   session.ended = null;
@@ -339,6 +342,7 @@ function restart(start, extraFiles = []) {
       session.status = data.status;
       statusLine.textContent = data.status;
       show(session.frame);
+      if (data.waiting) session.waitingAt = performance.now();
       if (data.waiting && session.readyAt === null) {
         session.readyAt = performance.now();
         performance.mark("velk-ready");
@@ -355,7 +359,7 @@ function restart(start, extraFiles = []) {
   };
   const given = new Map(files);
   for (const [name, bytes] of extraFiles) given.set(name, bytes);
-  worker.postMessage({ keys: session.keys.buffer, files: [...given], start });
+  worker.postMessage({ keys: session.keys.buffer, files: [...given], start, heap });
   canvas.focus();
 }
 
@@ -456,7 +460,7 @@ async function start() {
   await loadFiles();
   listFiles();
   const shared = await sharedProgram();
-  if (shared) restart(shared.name, [[shared.name, shared.bytes]]);
+  if (shared) restart(shared.name, [[shared.name, shared.bytes]], shared.heap);
   else restart("");
 }
 

@@ -66,6 +66,6 @@ onmessage = async ({ data }) => {
   const start = data.start || "";
   const at = module._malloc(start.length + 1);
   for (let i = 0; i < start.length; ++i) module.HEAPU8[at + i] = start.charCodeAt(i);
-  const code = module._velk_page_run(at, start.length);
+  const code = module._velk_page_run(at, start.length, data.heap || 0);
   postMessage({ ended: code });
 };
