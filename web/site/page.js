@@ -78,10 +78,15 @@ async function loadFiles() {
   });
 }
 
+// The writes still under way, which a reload would cut short.
+let writes = Promise.resolve();
+
 function keepFile(name, bytes) {
   files.set(name, bytes);
   listFiles();
-  return transaction("readwrite", (store) => store.put(bytes, name));
+  const written = transaction("readwrite", (store) => store.put(bytes, name));
+  writes = writes.then(() => written);
+  return written;
 }
 
 function removeFile(name) {
@@ -446,7 +451,7 @@ document.getElementById("open").addEventListener("change", async (event) => {
 document.getElementById("restart").addEventListener("click", () => restart(""));
 
 // For the tests and the curious: the session and when the page was ready for keys.
-window.velkPage = { session, ready, files, linkFor, restart, typeKeys, interrupt };
+window.velkPage = { session, ready, files, linkFor, restart, typeKeys, interrupt, stored: () => writes };
 
 // ----- Start -----
 

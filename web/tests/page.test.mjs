@@ -84,6 +84,8 @@ describe("the page", () => {
     const { page, context } = await openPage(browser, server.url);
     const save = "[ dup * ] \"sq\" -> 3 \"three\" -> \"mine.vlk\" save\r";
     await typeInto(page, save);
+    await screenOf(page);
+    await page.evaluate(() => window.velkPage.stored());
     await page.reload();
     await page.waitForFunction(() => window.velkPage?.session.frame?.waiting);
     const item = page.locator("#files li", { hasText: "mine.vlk" });
