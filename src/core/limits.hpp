@@ -35,7 +35,20 @@ class Interruption {
   public:
     static void request() { requested = 1; }
     static void askForAttention() { attention = 1; }
-    static bool anyPending() { return requested != 0 || attention != 0; }
+    static bool anyPending() {
+        if (poll && --untilPoll == 0) {
+            untilPoll = PollInterval;
+            poll();
+        }
+        return requested != 0 || attention != 0;
+    }
+    // A host without signals (a browser, whose interpreter runs in a worker that nothing can
+    // interrupt) is asked instead, every PollInterval looks, whether to make a request. The
+    // interpreter looks every 64 checks, so the host is asked every 4096.
+    static void setPoll(void (*hostPoll)()) {
+        poll = hostPoll;
+        untilPoll = PollInterval;
+    }
     // Whether a request is pending; clears it.
     static bool take() {
         if (!requested) return false;
@@ -51,6 +64,9 @@ class Interruption {
   private:
     static inline volatile std::sig_atomic_t requested = 0;
     static inline volatile std::sig_atomic_t attention = 0;
+    static constexpr unsigned PollInterval = 64;
+    static inline void (*poll)() = nullptr;
+    static inline unsigned untilPoll = 0;
 };
 
 } // namespace velk

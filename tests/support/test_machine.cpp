@@ -1,6 +1,7 @@
 // TestMachine: the scripted keyboard, and the helpers that run the interpreter and its binary.
 #include "support/test_machine.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -153,6 +154,11 @@ ScratchFile::~ScratchFile() {
 
 std::string ScratchFile::contents() const {
     return readWhole(path_);
+}
+
+std::string velkBinary() {
+    const char* chosen = std::getenv("VELK_TEST_BINARY");
+    return chosen && *chosen ? chosen : VELK_BINARY;
 }
 
 BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,

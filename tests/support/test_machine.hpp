@@ -81,6 +81,10 @@ class ScratchFile {
     std::string path_;
 };
 
+// The interpreter that the end-to-end tests run: this build's velk, or the one that the
+// environment's VELK_TEST_BINARY names (such as the WebAssembly build's launcher).
+std::string velkBinary();
+
 // The real binary, run as a script would run it.
 struct BinaryRun {
     int exitCode = -1;
@@ -89,6 +93,6 @@ struct BinaryRun {
 };
 BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,
                   const std::string& workingDirectory = "",
-                  const std::string& binary = VELK_BINARY);
+                  const std::string& binary = velkBinary());
 
 } // namespace velk::testing

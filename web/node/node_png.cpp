@@ -1,0 +1,17 @@
+// The node build's PNG images: not made yet; --png reports that it could not write the image.
+#include <string>
+
+#include "machine/screen_image.hpp"
+
+namespace velk {
+
+std::string ConsoleFont::defaultPath() {
+    return VELK_CONSOLE_FONT;
+}
+
+bool writeScreenPng(const ScreenModel&, std::FILE*, std::string& reason, const std::string&) {
+    reason = "this build makes no PNG images";
+    return false;
+}
+
+} // namespace velk
