@@ -66,11 +66,11 @@ Value elementAt(Context& context, const Value& vector, const Value& position) {
     struct Padding {
         Charges& charges;
         std::vector<uint32_t> blocks;
+        // The heap may have taken an Undefined and then no node for it.
         ~Padding() {
-            for (size_t i = 0; i < blocks.size(); i += 2) {
-                charges.release(blocks[i], PalmtopBytes::Undefined);
-                charges.release(blocks[i + 1], PalmtopBytes::VectorNode);
-            }
+            for (size_t i = 0; i < blocks.size(); ++i)
+                charges.release(blocks[i],
+                                i % 2 == 0 ? PalmtopBytes::Undefined : PalmtopBytes::VectorNode);
         }
     } padding{charges, {}};
     for (int64_t i = 0; i < missing; ++i) {

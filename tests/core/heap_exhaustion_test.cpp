@@ -69,6 +69,31 @@ TEST(HeapExhaustion, EveryKindOfAllocationLeavesTheStateWhole) {
     }
 }
 
+// The padding of an index past the end takes an Undefined and a node for each missing place:
+// the heap may run out at either, and everything taken is given back.
+TEST(HeapExhaustion, PaddingPastTheEndThatRunsOutGivesEveryBlockBack) {
+    int ranOut = 0;
+    for (uint32_t room = 400; room >= 8; room -= 8) {
+        TestMachine m({.heap = 2000});
+        m.type(Names + "{39} \"nth\" -> ");
+        fillHeap(m, room);
+        m.takeMessages();
+        m.type("[ 1 ] 40 ");
+        if (!m.takeMessages().empty()) continue;
+        uint32_t free = m.freeMemory();
+        uint32_t largest = m.largestFree();
+        m.type("nth\r");
+        std::vector<std::string> messages = m.takeMessages();
+        if (messages.size() != 2) continue;
+        ++ranOut;
+        EXPECT_EQ(messages, (std::vector<std::string>{"Error: Vector is empty",
+                                                      "Error: Out of memory"}));
+        EXPECT_EQ(m.freeMemory(), free) << "room " << room;
+        EXPECT_EQ(m.largestFree(), largest) << "room " << room;
+    }
+    EXPECT_GE(ranOut, 2) << "the heap should run out at an Undefined and at a node";
+}
+
 TEST(HeapExhaustion, AVectorLiteralThatRunsOutPutsTheSetAsideStackBack) {
     TestMachine m({.heap = 2000});
     m.type(Names);
