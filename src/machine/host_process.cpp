@@ -64,6 +64,13 @@ void ignoreFailedWriteSignals() {
 }
 
 void installEndingSignals(bool interruptEnds, void (*askForAttention)()) {
+#ifdef __EMSCRIPTEN__
+    // The WebAssembly build under node receives no signals, and its pipes cannot be polled:
+    // the end of the input is all that ends it.
+    (void)interruptEnds;
+    (void)askForAttention;
+    return;
+#endif
     attention = askForAttention;
     if (wakeupRead < 0) {
         int ends[2];

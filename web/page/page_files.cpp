@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/host_files.hpp"
+#include "machine/host_process.hpp"
 #include "machine/program_run.hpp"
 #include "page/page_files.hpp"
 #include "page/page_services.hpp"
@@ -105,6 +106,11 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
 }
 
 // No programs exist in the page: a program run is traced, and runs nothing.
-void runHostProgram(std::string_view, std::string_view) {}
+void runHostProgram(std::string_view, std::string_view, ProgramInput) {}
+
+// A page receives no signals: nothing but the end of its input ends the program.
+int endingCode() {
+    return 0;
+}
 
 } // namespace velk
