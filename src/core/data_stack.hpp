@@ -90,37 +90,28 @@ class DataStack {
         push(std::move(value));
     }
 
-    // The copies that a primitive keeps of the top values once they leave the stack: position 1
-    // into the first, 2 into the second and so on, all of them held. On a roomy heap a copy
-    // costs what its value costs and the value goes at once, so there the values themselves are
-    // taken, once the room that their copies would take has been found: the heap's figures and
-    // its failures are those of the copies, and the stack is as it was when there is no room.
-    template <typename... Copies> void copyHeld(Copies&... copies) {
-        copyHeldFrom(1, copies...);
-    }
-    // The same from position first down.
-    template <typename... Copies> void copyHeldFrom(int first, Copies&... copies) {
-        Value* into[] = {&copies...};
-        constexpr int n = sizeof...(Copies);
+    // The copies that a primitive keeps of positions first to last once they leave the stack.
+    // On a roomy heap a copy costs what its value costs and the value goes at once, so there the
+    // values themselves can be taken instead: this makes the checks that making the copies
+    // would make, in their order (nesting, then room, for each), and says whether they can.
+    // The stack stays as it was when a check fails.
+    bool copiesAreTheValues(int first, int last) {
         Charges& charges = context_.charges();
-        bool charged = charges.sharesContents();
-        for (int i = 0; i < n; ++i)
-            charged = charged && held(first + i).charged();
-        if (charged) {
-            // The checks that the copies would make, in their order.
-            uint32_t bytes = 0;
-            for (int i = 0; i < n; ++i) {
-                const Value& value = held(first + i);
-                if (value.is(TypeCode::Vector)) value.body().checkNesting();
-                bytes += Value::bytesOf(value, true);
-                charges.checkRoom(bytes);
-            }
-            for (int i = 0; i < n; ++i)
-                *into[i] = std::move(held(first + i));
-            return;
+        if (!charges.sharesContents()) return false;
+        for (int n = first; n <= last; ++n)
+            if (!held(n).charged()) return false;
+        uint32_t bytes = 0;
+        for (int n = first; n <= last; ++n) {
+            const Value& value = held(n);
+            if (value.is(TypeCode::Vector)) value.body().checkNesting();
+            bytes += Value::bytesOf(value, true);
+            charges.checkRoom(bytes);
         }
-        for (int i = 0; i < n; ++i)
-            *into[i] = held(first + i).clone(charges);
+        return true;
+    }
+    // The copy of position n, or the value itself when copiesAreTheValues said so.
+    Value copyOf(int n, bool takeTheValue) {
+        return takeTheValue ? Value(std::move(held(n))) : held(n).clone(context_.charges());
     }
     void reportEmpty() { context_.ReportError("Stack Underflow"); }
 

@@ -146,6 +146,8 @@ class Value {
     TypeCode type() const { return type_; }
     bool is(TypeCode type) const { return type_ == type; }
     Real real() const { return payload_.real; }
+    // Of a Number: now holds another, at the same charge.
+    void replaceReal(Real real) { payload_.real = real; }
     std::string_view text() const { return payload_.text->text.view(); }
     uint8_t primitiveNumber() const { return payload_.primitive; }
     Definition& definition() const { return *payload_.definition; }

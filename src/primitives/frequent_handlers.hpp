@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "primitives/runtime.hpp"
+#include "values/operators.hpp"
 #include "values/protocol.hpp"
 
 namespace velk {
@@ -29,8 +30,10 @@ inline void IfElse(Runtime& runtime, uint8_t) {
     stack.ensure(3);
     // The parts run after the three values have left the stack, so they run as copies, which
     // live until the chosen part has run.
-    Value elsePart, thenPart, condition;
-    stack.copyHeld(elsePart, thenPart, condition);
+    bool take = stack.copiesAreTheValues(1, 3);
+    Value elsePart = stack.copyOf(1, take);
+    Value thenPart = stack.copyOf(2, take);
+    Value condition = stack.copyOf(3, take);
     stack.dropHeld(3);
     if (isTrue(condition))
         runtime.executeHolding(std::move(thenPart), std::move(elsePart), std::move(condition));
@@ -52,8 +55,7 @@ inline void Until(Runtime& runtime, uint8_t) {
 inline void Execute(Runtime& runtime, uint8_t) {
     DataStack& stack = runtime.stack();
     stack.ensure(1);
-    Value copy;
-    stack.copyHeld(copy);
+    Value copy = stack.copyOf(1, stack.copiesAreTheValues(1, 1));
     stack.dropHeld(1);
     runtime.executeCopy(std::move(copy));
 }
@@ -63,7 +65,26 @@ inline void Execute(Runtime& runtime, uint8_t) {
 inline void BinaryOperator(Runtime& runtime, uint8_t code) {
     DataStack& stack = runtime.stack();
     stack.ensure(2);
-    Value result = binary(runtime.context(), static_cast<Op>(code), stack.held(2), stack.held(1));
+    auto op = static_cast<Op>(code);
+    Value& left = stack.held(2);
+    const Value& right = stack.held(1);
+    // Arithmetic on two Numbers on a roomy heap: the result is a Number, which costs what the
+    // left operand costs, so it takes that operand's place, and the right one goes with its
+    // node. The heap is left as the result made and pushed in their place would leave it, and
+    // it runs out where that result would. A division by zero, which reports, goes the general
+    // way.
+    Charges& charges = runtime.charges();
+    if (op <= Op::Quotient && left.is(TypeCode::Number) && right.is(TypeCode::Number) &&
+        charges.sharesContents()) {
+        Real result;
+        if (arithmeticOf(op, left.real(), right.real(), result)) {
+            charges.checkRoom(Charges::rounded(PalmtopBytes::Number));
+            left.replaceReal(result);
+            stack.dropHeld(1);
+            return;
+        }
+    }
+    Value result = binary(runtime.context(), op, left, right);
     stack.replaceHeld(2, std::move(result));
 }
 

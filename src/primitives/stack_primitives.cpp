@@ -34,9 +34,7 @@ void defineWord(Runtime& runtime, const Name& name) {
 void giveValue(Runtime& runtime, Definition& definition) {
     DataStack& stack = runtime.stack();
     stack.ensure(2);
-    Value copy;
-    stack.copyHeldFrom(2, copy);
-    definition.replaceValue(std::move(copy));
+    definition.replaceValue(stack.copyOf(2, stack.copiesAreTheValues(2, 2)));
     stack.dropHeld(2);
 }
 
