@@ -12,6 +12,10 @@ constexpr uint8_t Bell = 7;
 constexpr uint8_t Backspace = 8;
 constexpr uint8_t LineFeed = 10;
 constexpr uint8_t CarriageReturn = 13;
+constexpr bool isObeyed(uint8_t byte) {
+    constexpr uint32_t Obeyed = 1u << Bell | 1u << Backspace | 1u << LineFeed | 1u << CarriageReturn;
+    return byte <= CarriageReturn && (Obeyed >> byte & 1u) != 0;
+}
 
 // The glyph that the palmtop shows for a byte (control codes included), as a Unicode code point.
 char32_t cp437Glyph(uint8_t byte);

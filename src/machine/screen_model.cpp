@@ -52,9 +52,25 @@ void ScreenModel::write(uint8_t byte) {
     ++generation_;
 }
 
+// The stack display writes whole rows at a time: the plain characters that go in before the
+// row's last column are copied at once; a control byte, and a character in the last column,
+// which moves on to the next row, take the byte's way.
 void ScreenModel::write(std::string_view bytes) {
-    for (char c : bytes)
-        write(static_cast<uint8_t>(c));
+    size_t next = 0;
+    while (next < bytes.size()) {
+        size_t room = std::min(static_cast<size_t>(Columns - column_), bytes.size() - next);
+        size_t run = 0;
+        while (run < room && !isObeyed(static_cast<uint8_t>(bytes[next + run])))
+            ++run;
+        if (run == 0) {
+            write(static_cast<uint8_t>(bytes[next++]));
+            continue;
+        }
+        std::memcpy(&cells_[index(column_, row_)], bytes.data() + next, run);
+        column_ += static_cast<int>(run);
+        next += run;
+        ++generation_;
+    }
 }
 
 void ScreenModel::plotPixel(int colour, int x, int y) {

@@ -69,6 +69,34 @@ TEST(ScreenModel, PositionsAreClampedAndModesClear) {
     EXPECT_EQ(screen.cursorRow(), 1);
 }
 
+// A text written at once lands where its bytes written one by one would, from any column:
+// runs that end before, at and past the row's end, control bytes among them, and scrolling.
+TEST(ScreenModel, ATextLandsAsItsBytesOneByOne) {
+    const std::string texts[] = {
+        "plain",
+        std::string(39, 'a'),
+        std::string(40, 'b'),
+        std::string(41, 'c') + "\rd",
+        "ab\bc\x07d\ne",
+        std::string(200, 'x') + "\n\n\n" + std::string(95, 'y'),
+        "\r\n",
+        "",
+    };
+    for (const std::string& text : texts) {
+        for (int column : {1, 2, 20, 39, 40}) {
+            ScreenModel whole, bytewise;
+            for (ScreenModel* screen : {&whole, &bytewise})
+                screen->gotoXY(column, 7);
+            whole.write(text);
+            for (char c : text)
+                bytewise.write(static_cast<uint8_t>(c));
+            EXPECT_EQ(whole.dump(), bytewise.dump()) << text << " from column " << column;
+            EXPECT_EQ(whole.cursorColumn(), bytewise.cursorColumn()) << text << " from column " << column;
+            EXPECT_EQ(whole.cursorRow(), bytewise.cursorRow()) << text << " from column " << column;
+        }
+    }
+}
+
 TEST(ScreenModel, PixelsSetClearToggleAndIgnoreOutside) {
     ScreenModel screen;
     screen.setVideoMode(ScreenModel::GraphicsMode);
