@@ -2,6 +2,9 @@
 #include "core/interpreter.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -18,6 +21,19 @@ constexpr int RuleRow = 6;
 constexpr int InputRow = 7;
 constexpr int MemoryRow = 8;
 constexpr char RuleCharacter = '\xC4'; // the box-drawing line of code page 437
+constexpr std::string_view Blanks = "                                        ";
+constexpr std::array<char, DisplayWidth> RuleCharacters = [] {
+    std::array<char, DisplayWidth> rule{};
+    rule.fill(RuleCharacter);
+    return rule;
+}();
+constexpr std::string_view RuleLine(RuleCharacters.data(), RuleCharacters.size());
+
+void appendNumber(Text& line, uint32_t number) {
+    char digits[10];
+    char* end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    line.append(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
 // Every frame of a run holds at least one level; frames that only hold values for a primitive
 // come between them. Beyond this many, something nests without levels, which must not grow the
 // host's memory without bound either.
@@ -351,23 +367,27 @@ void Interpreter::drawStack() {
     for (int i = 0; i < shown; ++i) {
         screen.GotoXY(1, StackRows - i);
         Text text = displayText(elements[elements.size() - 1 - static_cast<size_t>(i)].value);
-        std::string line;
+        // A display text holds at most 40 characters, so the row fits a Text too.
+        Text line;
         if (static_cast<int>(text.size()) < DisplayWidth - 1)
-            line.assign(static_cast<size_t>(DisplayWidth - 1) - text.size(), ' ');
-        line += text.view();
-        screen.WriteScreenText(line, Machine::Writer::Refresh);
+            line.assign(Blanks.substr(0, static_cast<size_t>(DisplayWidth - 1) - text.size()));
+        line.append(text.view());
+        screen.WriteScreenText(line.view(), Machine::Writer::Refresh);
     }
     screen.GotoXY(1, RuleRow);
-    screen.WriteScreenText(std::string(DisplayWidth, RuleCharacter), Machine::Writer::Refresh);
+    screen.WriteScreenText(RuleLine, Machine::Writer::Refresh);
 }
 
 void Interpreter::ShowMemory() {
     Machine& screen = machine();
     const HeapModel& heap = screen.heap();
     screen.GotoXY(1, MemoryRow);
-    std::string line = "Memory: " + std::to_string(heap.totalFree()) +
-                       ", max: " + std::to_string(heap.largestFree()) + " ";
-    screen.WriteScreenText(line, Machine::Writer::Refresh);
+    Text line("Memory: ");
+    appendNumber(line, heap.totalFree());
+    line.append(", max: ");
+    appendNumber(line, heap.largestFree());
+    line.append(' ');
+    screen.WriteScreenText(line.view(), Machine::Writer::Refresh);
     screen.GotoXY(1, InputRow);
 }
 
