@@ -52,6 +52,28 @@ void ScreenModel::write(uint8_t byte) {
     ++generation_;
 }
 
+namespace {
+
+// How many of the first `length` bytes come before the first control byte that is obeyed.
+// Eight bytes at a time are looked at while none of them is below 14, where every obeyed
+// byte lies.
+size_t plainRun(const char* bytes, size_t length) {
+    constexpr uint64_t Ones = 0x0101010101010101;
+    constexpr uint64_t Highs = 0x8080808080808080;
+    size_t run = 0;
+    for (; run + 8 <= length; run += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + run, 8);
+        // A byte below 14 (and below 128) sets its high bit here.
+        if (((word - 14 * Ones) & ~word & Highs) != 0) break;
+    }
+    while (run < length && !isObeyed(static_cast<uint8_t>(bytes[run])))
+        ++run;
+    return run;
+}
+
+} // namespace
+
 // The stack display writes whole rows at a time: the plain characters that go in before the
 // row's last column are copied at once; a control byte, and a character in the last column,
 // which moves on to the next row, take the byte's way.
@@ -59,9 +81,7 @@ void ScreenModel::write(std::string_view bytes) {
     size_t next = 0;
     while (next < bytes.size()) {
         size_t room = std::min(static_cast<size_t>(Columns - column_), bytes.size() - next);
-        size_t run = 0;
-        while (run < room && !isObeyed(static_cast<uint8_t>(bytes[next + run])))
-            ++run;
+        size_t run = plainRun(bytes.data() + next, room);
         if (run == 0) {
             write(static_cast<uint8_t>(bytes[next++]));
             continue;

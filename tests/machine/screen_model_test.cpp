@@ -78,6 +78,8 @@ TEST(ScreenModel, ATextLandsAsItsBytesOneByOne) {
         std::string(40, 'b'),
         std::string(41, 'c') + "\rd",
         "ab\bc\x07d\ne",
+        std::string(20, 'p') + "\r" + std::string(11, 'q') + "\b\b" + std::string(9, 'r'),
+        std::string(45, '\xC4') + "\x0E\x1F\x7F\xFF" + std::string(12, ' ') + "\n",
         std::string(200, 'x') + "\n\n\n" + std::string(95, 'y'),
         "\r\n",
         "",
