@@ -24,8 +24,6 @@ namespace {
 
 constexpr int BadCommandLine = 2;
 constexpr int OutputNotWritten = 3;
-// Without FILE the standard vocabulary is loaded, which fills most of the palmtop's heap.
-constexpr uint32_t VocabularyHeap = 65536;
 
 struct Options {
     bool headless = false;
@@ -79,7 +77,7 @@ int runInterpreter(const Options& options) {
     velk::MachineSettings settings;
     settings.portfolio = options.machine == "portfolio";
     settings.heapBytes =
-        options.heap.value_or(vocabulary ? VocabularyHeap : velk::HeapModel::PalmtopSize);
+        options.heap.value_or(vocabulary ? velk::VocabularyHeap : velk::HeapModel::PalmtopSize);
     // The files of the command line are opened before anything runs, so that a path that cannot
     // be written is a bad command line. On a machine without the BIOS extension the interpreter
     // writes nothing but its message: no file is made.

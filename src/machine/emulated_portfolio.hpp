@@ -16,6 +16,10 @@
 
 namespace velk {
 
+// The heap of a session without FILE, as velk starts it: the standard vocabulary that it loads
+// fills most of the palmtop's own heap.
+inline constexpr uint32_t VocabularyHeap = 65536;
+
 struct MachineSettings {
     bool portfolio = true; // false: a plain PC without the BIOS extension
     uint32_t heapBytes = HeapModel::PalmtopSize;

@@ -2,6 +2,7 @@
 // files and the terminal while another program runs.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,12 @@
 namespace velk {
 
 class ScreenModel;
+
+// The status line's texts in every front end that has one: the hint while nothing runs, and
+// the notice that takes its place once a step has run that long without reading a key.
+inline constexpr const char* QuitHint = "Esc quits";
+inline constexpr const char* RunningNotice = "Running; Ctrl-C interrupts it";
+inline constexpr std::chrono::milliseconds RunningNoticeAfter{1000};
 
 // A box over the screen, as the Portfolio draws it.
 struct Box {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,10 @@
 #include <unistd.h>
 
 #include "machine/host_process.hpp"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace velk {
 
@@ -148,9 +153,26 @@ std::string temporaryBeside(const std::string& target) {
     return folder + "." + target.substr(folder.size()) + ".velk-tmp-XXXXXX";
 }
 
+// A new file's permissions, as the host's own programs would give it: all that the umask
+// leaves of read and write for everyone.
 mode_t creationMode() {
+#ifdef __EMSCRIPTEN__
+    // Under node the C library's umask is emscripten's own, which starts by masking everything
+    // and would leave the file unreadable to all; node's process has the user's. Where node
+    // cannot tell it, the usual 022.
+    mode_t mask = static_cast<mode_t>(EM_ASM_INT({
+        try {
+            const mask = process.umask(0o22);
+            process.umask(mask);
+            return mask;
+        } catch {
+            return 0o22;
+        }
+    }));
+#else
     mode_t mask = ::umask(0);
     ::umask(mask);
+#endif
     return 0666 & ~mask;
 }
 
@@ -185,9 +207,7 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
         // The replaced file keeps its owner where the host allows it (a save by root, say);
         // where it does not, the new file is the user's own, as any file that the user writes.
         // Its permissions are the old file's, set after the owner, whose change clears some.
-        if (exists && ::fchown(descriptor, status.st_uid, status.st_gid) != 0) {
-            // Kept as the user's.
-        }
+        if (exists) std::ignore = ::fchown(descriptor, status.st_uid, status.st_gid);
         ::fchmod(descriptor, exists ? (status.st_mode & 07777) : creationMode());
         std::FILE* stream = ::fdopen(descriptor, "wb");
         if (!stream) {

@@ -15,16 +15,19 @@ namespace {
 constexpr int ExitCodeOfSignal = 128;
 
 volatile std::sig_atomic_t endingSignal = 0;
-void (*attention)() = nullptr;
-// The ends of the pipe that an ending signal writes a byte into.
+// The end of the pipe that a wait for keys watches, which an ending signal writes a byte into.
 int wakeupRead = -1;
-int wakeupWrite = -1;
 
 sigset_t ignoredHere = [] {
     sigset_t none;
     sigemptyset(&none);
     return none;
 }();
+
+// The WebAssembly build, which receives no signals, has no handler nor what it uses.
+#ifndef __EMSCRIPTEN__
+void (*attention)() = nullptr;
+int wakeupWrite = -1; // the pipe's other end
 
 void endingHandler(int signal) {
     if (endingSignal == 0) endingSignal = signal;
@@ -37,6 +40,7 @@ void endingHandler(int signal) {
     }
     errno = saved;
 }
+#endif
 
 } // namespace
 
@@ -69,8 +73,7 @@ void installEndingSignals(bool interruptEnds, void (*askForAttention)()) {
     // the end of the input is all that ends it.
     (void)interruptEnds;
     (void)askForAttention;
-    return;
-#endif
+#else
     attention = askForAttention;
     if (wakeupRead < 0) {
         int ends[2];
@@ -96,6 +99,7 @@ void installEndingSignals(bool interruptEnds, void (*askForAttention)()) {
         if (previous.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
+#endif
 }
 
 int endingCode() {

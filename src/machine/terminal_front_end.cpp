@@ -86,9 +86,6 @@ constexpr Rgb PaperRgb{557, 757, 675}; // about 142, 193, 172
 constexpr short InkIn256 = 60;         // #5f5f87
 constexpr short PaperIn256 = 109;      // #87afaf
 
-constexpr const char* QuitHint = "Esc quits";
-constexpr const char* RunningNotice = "Running; Ctrl-C interrupts it";
-constexpr auto RunningNoticeAfter = std::chrono::seconds(1);
 
 // Keys as the palmtop's DOS character input delivers them.
 constexpr uint8_t ExtendedKeyPrefix = 0;

@@ -74,10 +74,16 @@ namespace {
 const std::string Names = "{11} \"dup\" -> {28} \"tv\" -> {32} \"+\" -> {41} \"value\" -> "
                           "{27} \"execute\" -> {2} \"clear\" -> {43} \"text\" -> 1 \"one\" -> ";
 
+// What a step that fails leaves on the stack: the stack as it found it; the values that a run
+// (taken from an otherwise empty stack) pushed before it failed; the stack it found and the
+// tokens after an abandoned literal.
+enum class Leaves { TheStack, WhatTheRunPushed, TheLiteralsTokens };
+
 struct Step {
     const char* name;
     std::string before; // typed first, with nothing failing
     std::string step;   // the step whose allocations fail in turn
+    Leaves leaves = Leaves::TheStack;
 };
 
 void PrintTo(const Step& step, std::ostream* out) {
@@ -91,9 +97,10 @@ const Step Steps[] = {
     {"TextOfANumber", "5 ", "text\r"},
     {"Store", "5 \"five\" ", "->\r"},
     {"StackToVector", "1 \"two\" 3 3 ", "tv\r"},
-    {"NestedLiteral", "", "[ 1 [ \"x\" [ 2 ] ] 3 ]\r"},
+    {"NestedLiteral", "", "[ 1 [ \"x\" [ 2 ] ] 3 ]\r", Leaves::TheLiteralsTokens},
     {"CloneOfADeepVector", "1 tv tv tv tv tv \"deep\" -> 'deep' ", "value\r"},
-    {"ARunThatPushesMany", "[ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 ] ", "execute\r"},
+    {"ARunThatPushesMany", "[ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 ] ", "execute\r",
+     Leaves::WhatTheRunPushed},
 };
 
 // The heap's free figures once the data stack is cleared: what the dictionary and nothing else
@@ -139,9 +146,15 @@ TEST_P(HostMemory, EveryAllocationOfAStepMayFail) {
             EXPECT_EQ(m.stack(), stackAfter);
         } else {
             EXPECT_EQ(messages, std::vector<std::string>{"Error: Out of memory"});
-            // Below what the step took, or what it had done before it failed.
-            EXPECT_TRUE(m.stack().starts_with(stackBefore) || stackAfter.starts_with(m.stack()))
-                << m.stack();
+            // As the step left it where the refresh after it failed; else what the step leaves.
+            std::string stack = m.stack();
+            bool left = stack == stackAfter || stack == stackBefore;
+            if (step.leaves == Leaves::WhatTheRunPushed)
+                left = left || stack.empty() || (stackAfter + " ").starts_with(stack + " ");
+            if (step.leaves == Leaves::TheLiteralsTokens)
+                left = left || stack.starts_with(stackBefore.empty() ? "" : stackBefore + " ");
+            EXPECT_TRUE(left) << "before: " << stackBefore << "; after: " << stackAfter
+                              << "; failed: " << stack;
         }
         uint32_t free = freeWhenCleared(m);
         EXPECT_TRUE(free == freeBefore || free == freeAfter)

@@ -13,14 +13,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/test_machine.hpp"
-
-extern char** environ;
 
 namespace velk::testing {
 namespace {
@@ -52,13 +48,6 @@ class Folder {
     std::string path_;
 };
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
-
 void write(const std::string& path, const std::string& contents) {
     std::ofstream(path, std::ios::binary) << contents;
 }
@@ -67,7 +56,7 @@ void write(const std::string& path, const std::string& contents) {
 // prelude.
 BinaryRun runInShell(const std::string& script, const std::string& input,
                      const std::string& folder) {
-    return runVelk({"-c", script, VELK_BINARY, Prelude}, input, folder, "/bin/sh");
+    return runVelk({"-c", script, velkBinary(), Prelude}, input, folder, "/bin/sh");
 }
 
 // A velk that runs while the test watches it: keys through a pipe that stays open, standard
@@ -78,33 +67,9 @@ class LiveVelk {
         int keys[2], errors[2];
         EXPECT_EQ(::pipe2(keys, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(errors, O_CLOEXEC), 0);
-        arguments.insert(arguments.begin(), VELK_BINARY);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, keys[0], 0);
-        if (output >= 0)
-            posix_spawn_file_actions_adddup2(&actions, output, 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        // The ending signals as a user's shell gives them, even where the tests run in the
-        // background, which ignores SIGINT.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (int number : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&ending, number);
-        posix_spawnattr_setsigdefault(&attributes, &ending);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ), 0);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+        arguments.insert(arguments.begin(), velkBinary());
+        pid_ = startChild(std::move(arguments), {keys[0], output, errors[1], folder});
+        EXPECT_GT(pid_, 0);
         ::close(keys[0]);
         ::close(errors[1]);
         keys_ = keys[1];
@@ -132,9 +97,7 @@ class LiveVelk {
     }
     void signal(int number) { ::kill(pid_, number); }
     int exitCode() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        exitCode_ = waitForChild(pid_);
         return exitCode_;
     }
 
@@ -145,7 +108,7 @@ class LiveVelk {
     int exitCode_ = -1;
 };
 
-// 1. Host memory below the heap's budget is "Out of memory" for the step: the stack that the
+// Host memory below the heap's budget is "Out of memory" for the step: the stack that the
 // loop had filled stays, and the session goes on. The stack then has no room to grow on the
 // host, so three values are dropped to make room for what follows.
 TEST(HostLimits, MemoryThatTheHostRefusesIsOutOfMemory) {
@@ -165,7 +128,7 @@ TEST(HostLimits, MemoryThatTheHostRefusesIsOutOfMemory) {
     EXPECT_EQ(run.standardOutput, "1 \"true\" {11} ");
 }
 
-// 2. A save through a symbolic link replaces the file it names, with that file's permissions,
+// A save through a symbolic link replaces the file it names, with that file's permissions,
 // and the link stays; a link to nothing gets the file it names made.
 TEST(HostFiles, ASaveWritesThroughASymbolicLink) {
     Folder folder;
@@ -182,15 +145,39 @@ TEST(HostFiles, ASaveWritesThroughASymbolicLink) {
     EXPECT_TRUE(fs::is_symlink(folder / "s/l.vlk"));
     EXPECT_TRUE(fs::is_symlink(folder / "s/chain.vlk"));
     EXPECT_TRUE(fs::is_symlink(folder / "s/dangling.vlk"));
-    std::string saved = contentsOf(folder / "s/r/t.vlk");
+    std::string saved = readWhole(folder / "s/r/t.vlk");
     EXPECT_NE(saved.find("'dup' ->"), std::string::npos) << saved.substr(0, 100);
-    EXPECT_EQ(contentsOf(folder / "s/r/new.vlk"), saved);
+    EXPECT_EQ(readWhole(folder / "s/r/new.vlk"), saved);
     EXPECT_EQ(fs::status(folder / "s/r/t.vlk").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(folder.temporaries(), std::vector<std::string>{});
 }
 
-// 3. A save beyond the host's file-size limit fails as on a full disk: the old file stays, no
+// A new file gets the permissions that the user's umask leaves of read and write for all, as
+// the host's own programs give it.
+TEST(HostFiles, ANewFileGetsThePermissionsOfTheUmask) {
+    struct Case {
+        const char* umask;
+        fs::perms expected;
+    };
+    using enum fs::perms;
+    const Case cases[] = {
+        {"022", owner_read | owner_write | group_read | others_read},
+        {"077", owner_read | owner_write},
+        {"002", owner_read | owner_write | group_read | group_write | others_read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("umask ") + c.umask);
+        Folder folder;
+        BinaryRun run = runInShell(std::string("umask ") + c.umask + " && exec \"$0\" \"$1\"",
+                                   "\"new.vlk\" save\r", folder.path());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.standardError, "");
+        EXPECT_EQ(fs::status(folder / "new.vlk").permissions() & fs::perms::all, c.expected);
+    }
+}
+
+// A save beyond the host's file-size limit fails as on a full disk: the old file stays, no
 // temporary file is left, and the session goes on.
 TEST(HostLimits, AFileSizeLimitFailsTheSaveAndTheSessionGoesOn) {
     Folder folder;
@@ -199,11 +186,11 @@ TEST(HostLimits, AFileSizeLimitFailsTheSaveAndTheSessionGoesOn) {
                                "\"d.vlk\" save \"\" output 42 print endoutput\r", folder.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, "42 ");
-    EXPECT_EQ(contentsOf(folder / "d.vlk"), "old\n");
+    EXPECT_EQ(readWhole(folder / "d.vlk"), "old\n");
     EXPECT_EQ(folder.temporaries(), std::vector<std::string>{});
 }
 
-// 4. Standard output that a reader stops reading is a file that stops taking text: the work
+// Standard output that a reader stops reading is a file that stops taking text: the work
 // after it still runs.
 TEST(HostFiles, AClosedPipeOnStandardOutputStopsNothingElse) {
     Folder folder;
@@ -219,26 +206,26 @@ TEST(HostFiles, AClosedPipeOnStandardOutputStopsNothingElse) {
     EXPECT_EQ(velk.errorLine(), "Error: Unknown nosuchword^M");
     velk.signal(SIGTERM);
     EXPECT_EQ(velk.exitCode(), 128 + SIGTERM);
-    EXPECT_NE(contentsOf(folder / "a.vlk").find("'dup' ->"), std::string::npos);
+    EXPECT_NE(readWhole(folder / "a.vlk").find("'dup' ->"), std::string::npos);
 }
 
-// 5 and 6. Standard files that are closed at start are /dev/null: no file of the program takes
+// Standard files that are closed at start are /dev/null: no file of the program takes
 // their place.
 TEST(HostFiles, ClosedStandardFilesTakeNoneOfTheProgramsFiles) {
     Folder folder;
     BinaryRun screen =
         runInShell("exec \"$0\" --screen --trace t.txt \"$1\" >&-", "1\r", folder.path());
     EXPECT_EQ(screen.exitCode, 0);
-    std::istringstream trace(contentsOf(folder / "t.txt"));
+    std::istringstream trace(readWhole(folder / "t.txt"));
     for (std::string line; std::getline(trace, line);)
         EXPECT_TRUE(line.starts_with("INT ")) << "not a trace line: " << line;
     BinaryRun errors = runInShell("exec \"$0\" \"$1\" 2>&-",
                                   "\"o.txt\" output foo 5 print endoutput\r", folder.path());
     EXPECT_EQ(errors.exitCode, 0);
-    EXPECT_EQ(contentsOf(folder / "o.txt"), "5 ");
+    EXPECT_EQ(readWhole(folder / "o.txt"), "5 ");
 }
 
-// 7. A program run inherits none of the interpreter's files; headless, its standard input is
+// A program run inherits none of the interpreter's files; headless, its standard input is
 // /dev/null, so that the interpreter's keys stay the interpreter's.
 TEST(HostPrograms, AProgramRunGetsNoneOfTheInterpretersFilesNorItsKeys) {
     Folder folder;
@@ -252,15 +239,15 @@ TEST(HostPrograms, AProgramRunGetsNoneOfTheInterpretersFilesNorItsKeys) {
     keys += "endoutput\r";
     BinaryRun run = runInShell("exec \"$0\" --trace t.txt \"$1\"", keys, folder.path());
     EXPECT_EQ(run.exitCode, 0);
-    std::string descriptors = contentsOf(folder / "fds.txt");
+    std::string descriptors = readWhole(folder / "fds.txt");
     EXPECT_TRUE(descriptors.starts_with("/dev/null\n")) << descriptors;
     EXPECT_EQ(descriptors.find("o.txt"), std::string::npos) << descriptors;
     EXPECT_EQ(descriptors.find("t.txt"), std::string::npos) << descriptors;
-    EXPECT_EQ(contentsOf(folder / "read.txt"), "");
+    EXPECT_EQ(readWhole(folder / "read.txt"), "");
     std::string printed;
     for (int i = 0; i < 2000; ++i)
         printed += "7 ";
-    EXPECT_EQ(contentsOf(folder / "o.txt"), printed);
+    EXPECT_EQ(readWhole(folder / "o.txt"), printed);
 }
 
 struct Ending {
@@ -276,7 +263,7 @@ const Ending Endings[] = {{"Terminate", SIGTERM}, {"HangUp", SIGHUP}, {"Interrup
 
 class EndingSignal : public ::testing::TestWithParam<Ending> {};
 
-// 8. A signal that ends the program during a save abandons the save: the old file stays, the
+// A signal that ends the program during a save abandons the save: the old file stays, the
 // temporary file goes, the output file is completed, and the exit code is 128 plus the signal.
 TEST_P(EndingSignal, DuringASaveLeavesTheOldFileAndNoTemporary) {
     Folder folder;
@@ -293,9 +280,9 @@ TEST_P(EndingSignal, DuringASaveLeavesTheOldFileAndNoTemporary) {
     ASSERT_TRUE(saving) << "the save never began";
     velk.signal(GetParam().signal);
     EXPECT_EQ(velk.exitCode(), 128 + GetParam().signal);
-    EXPECT_EQ(contentsOf(folder / "big.vlk"), "old\n");
+    EXPECT_EQ(readWhole(folder / "big.vlk"), "old\n");
     EXPECT_EQ(folder.temporaries(), std::vector<std::string>{});
-    EXPECT_EQ(contentsOf(folder / "o.txt"), "7 ");
+    EXPECT_EQ(readWhole(folder / "o.txt"), "7 ");
 }
 
 // While the program waits for keys, the signal ends it as the end of the keys would.
@@ -306,7 +293,7 @@ TEST_P(EndingSignal, WhileWaitingForKeysEndsAsTheEndOfInput) {
     EXPECT_EQ(velk.errorLine(), "Error: Unknown nosuchword^M");
     velk.signal(GetParam().signal);
     EXPECT_EQ(velk.exitCode(), 128 + GetParam().signal);
-    EXPECT_EQ(contentsOf(folder / "o.txt"), "7 ");
+    EXPECT_EQ(readWhole(folder / "o.txt"), "7 ");
 }
 
 // And while a step runs on without reading a key.
@@ -317,7 +304,7 @@ TEST_P(EndingSignal, DuringALoopEndsTheProgram) {
     EXPECT_EQ(velk.errorLine(), "Error: Unknown nosuchword ");
     velk.signal(GetParam().signal);
     EXPECT_EQ(velk.exitCode(), 128 + GetParam().signal);
-    EXPECT_EQ(contentsOf(folder / "o.txt"), "7 ");
+    EXPECT_EQ(readWhole(folder / "o.txt"), "7 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, EndingSignal, ::testing::ValuesIn(Endings),

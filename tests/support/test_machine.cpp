@@ -1,6 +1,7 @@
 // TestMachine: the scripted keyboard, and the helpers that run the interpreter and its binary.
 #include "support/test_machine.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,14 +42,14 @@ class StringOutputFile : public OutputFile {
     std::string& out_;
 };
 
+} // namespace
+
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
 }
-
-} // namespace
 
 std::optional<uint8_t> ScriptedFrontEnd::nextKey(const ScreenModel&, const Box*) {
     if (nextKeyAt >= keys.size()) return std::nullopt;
@@ -161,30 +162,56 @@ std::string velkBinary() {
     return chosen && *chosen ? chosen : VELK_BINARY;
 }
 
+pid_t startChild(std::vector<std::string> arguments, const ChildSetting& setting) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int given[] = {setting.input, setting.output, setting.errors};
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        if (given[descriptor] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, given[descriptor], descriptor);
+        else
+            posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null",
+                                             descriptor == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    if (!setting.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, setting.workingDirectory.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+        sigaddset(&defaults, number);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    bool started = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? child : -1;
+}
+
+int waitForChild(pid_t child) {
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 BinaryRun runVelk(const std::vector<std::string>& arguments, const std::string& input,
                   const std::string& workingDirectory, const std::string& binary) {
     ScratchFile in(input), out, err;
     std::vector<std::string> args = {binary};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : args)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
-    if (!workingDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-    pid_t child = 0;
+    ChildSetting setting{::open(in.path().c_str(), O_RDONLY | O_CLOEXEC),
+                         ::open(out.path().c_str(), O_WRONLY | O_CLOEXEC),
+                         ::open(err.path().c_str(), O_WRONLY | O_CLOEXEC), workingDirectory};
     BinaryRun run;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    run.exitCode = waitForChild(startChild(std::move(args), setting));
+    for (int descriptor : {setting.input, setting.output, setting.errors})
+        if (descriptor >= 0) ::close(descriptor);
     run.standardOutput = out.contents();
     run.standardError = err.contents();
     return run;

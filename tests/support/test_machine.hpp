@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "core/interpreter.hpp"
 #include "machine/emulated_portfolio.hpp"
 
@@ -84,6 +86,25 @@ class ScratchFile {
 // The interpreter that the end-to-end tests run: this build's velk, or the one that the
 // environment's VELK_TEST_BINARY names (such as the WebAssembly build's launcher).
 std::string velkBinary();
+
+// The whole of a file; empty when there is none.
+std::string readWhole(const std::string& path);
+
+// The standard files of a child, each a descriptor of the test's that it gets (-1: /dev/null),
+// and the folder that it starts in (empty: the test's own).
+struct ChildSetting {
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    std::string workingDirectory;
+};
+// Starts the program (arguments[0]) as a user's shell would: with the signals that end a
+// program, or that a failed write raises, at their defaults, even where the tests run in the
+// background (which ignores SIGINT) or under a harness that ignores SIGPIPE. Returns its
+// process id, or -1 where it could not be started.
+pid_t startChild(std::vector<std::string> arguments, const ChildSetting& setting);
+// The exit code of a child, waiting for it: 128 plus the signal where one ended it.
+int waitForChild(pid_t child);
 
 // The real binary, run as a script would run it.
 struct BinaryRun {

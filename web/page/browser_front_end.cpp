@@ -14,9 +14,6 @@ namespace velk {
 namespace {
 
 constexpr double FrameIntervalMilliseconds = 1000.0 / 30;
-constexpr double RunningNoticeAfterMilliseconds = 1000;
-constexpr const char* QuitHint = "Esc quits";
-constexpr const char* RunningNotice = "Running; Ctrl-C interrupts it";
 
 // A frame as the page reads it: the mode, the cursor and whether a key is awaited, the 320 text
 // cells, the 240 x 64 pixels eight to a byte (the leftmost in the top bit), then the box's title
@@ -92,7 +89,8 @@ void BrowserFrontEnd::messageBoxShown(const Box& box) {
 // without a key the notice that Ctrl-C interrupts.
 void BrowserFrontEnd::running(const ScreenModel& screen, const Box* box) {
     double now = emscripten_get_now();
-    if (!runningNotice_ && now - lastKey_ >= RunningNoticeAfterMilliseconds) runningNotice_ = true;
+    if (!runningNotice_ && now - lastKey_ >= static_cast<double>(RunningNoticeAfter.count()))
+        runningNotice_ = true;
     flush(screen, box);
 }
 

@@ -20,8 +20,6 @@ namespace {
 
 // Where the standard vocabulary lies, as if installed with the page.
 constexpr const char* PreludeName = "/velk/prelude.vlk";
-// As velk without FILE: the standard vocabulary fills most of the palmtop's own heap.
-constexpr uint32_t VocabularyHeap = 65536;
 
 // Ctrl-C pressed while a program runs, and the page's call for a frame while it runs.
 void pollPage() {
@@ -48,7 +46,7 @@ EMSCRIPTEN_KEEPALIVE int velk_page_run(const char* file, int fileLength, uint32_
     velk::putBuiltInFile(PreludeName, velk::EmbeddedPrelude);
     velk::Interruption::setPoll(&pollPage);
     velk::MachineSettings settings;
-    settings.heapBytes = name.empty() ? VocabularyHeap : velk::HeapModel::PalmtopSize;
+    settings.heapBytes = name.empty() ? velk::VocabularyHeap : velk::HeapModel::PalmtopSize;
     if (heapBytes >= velk::SmallestHeap && heapBytes <= velk::LargestHeap)
         settings.heapBytes = heapBytes;
     velk::BrowserFrontEnd frontEnd;

@@ -10,13 +10,8 @@ const PixelHeight = 64;
 const GraphicsCellWidth = 6;
 const FramesPerSecond = 30;
 
-// The key queue shared with the worker (see worker.js).
-const Written = 0;
-const Waiting = 2;
-const Interrupt = 3;
-const Attention = 4;
-const Ring = 8;
-const RingSize = 1024;
+// The key queue shared with the worker (key_queue.js, loaded before this module).
+const { Written, Read, Waiting, Interrupt, Attention, Backlog, Ring, RingSize } = self.KeyQueue;
 
 const canvas = document.getElementById("lcd");
 const context = canvas.getContext("2d");
@@ -320,6 +315,8 @@ function addTranscript(text) {
 const session = {
   worker: null,
   keys: null,
+  backlog: [], // keys typed while the queue was full, passed on as the interpreter reads
+  program: "", // the file that the session started with, "" for the standard vocabulary
   ended: null,
   frame: null,
   status: "",
@@ -334,6 +331,8 @@ const ready = new Promise((resolve) => (announceReady = resolve));
 function restart(start, extraFiles = [], heap = 0) {
   session.worker?.terminate();
   session.keys = new Int32Array(new SharedArrayBuffer(4 * (Ring + RingSize)));
+  session.backlog = [];
+  session.program = start;
   session.ended = null;
   session.frame = null;
   transcript.textContent = "";
@@ -353,6 +352,8 @@ function restart(start, extraFiles = [], heap = 0) {
         performance.mark("velk-ready");
         announceReady();
       }
+    } else if (data.room) {
+      passKeysOn();
     } else if (data.transcript !== undefined) {
       addTranscript(data.transcript);
     } else if (data.saved !== undefined) {
@@ -377,10 +378,23 @@ setInterval(() => {
   if (running()) Atomics.store(session.keys, Attention, 1);
 }, 1000 / FramesPerSecond);
 
+// Keys typed further ahead of the interpreter than the ring holds wait in the backlog, so that
+// none overwrites a key not yet read.
 function typeKeys(codes) {
+  session.backlog.push(...codes);
+  passKeysOn();
+}
+
+function passKeysOn() {
   const keys = session.keys;
+  if (!session.backlog.length) return;
+  // Asked for before the ring's room is measured: any read after that measure tells the page,
+  // so that the keys left over are never forgotten.
+  Atomics.store(keys, Backlog, 1);
+  const read = Atomics.load(keys, Read);
   let written = Atomics.load(keys, Written);
-  for (const code of codes) {
+  const room = RingSize - (written - read);
+  for (const code of session.backlog.splice(0, room)) {
     Atomics.store(keys, Ring + (written % RingSize), code);
     ++written;
   }
@@ -455,6 +469,13 @@ window.velkPage = { session, ready, files, linkFor, restart, typeKeys, interrupt
 
 // ----- Start -----
 
+async function startShared() {
+  const shared = await sharedProgram();
+  if (!shared) return false;
+  restart(shared.name, [[shared.name, shared.bytes]], shared.heap);
+  return true;
+}
+
 async function start() {
   // Until the service worker has made the page cross-origin isolated, there is no shared memory
   // for the keys; isolation.js loads the page again once it is.
@@ -464,9 +485,10 @@ async function start() {
   }
   await loadFiles();
   listFiles();
-  const shared = await sharedProgram();
-  if (shared) restart(shared.name, [[shared.name, shared.bytes]], shared.heap);
-  else restart("");
+  if (!(await startShared())) restart("");
+  // A shared link opened in a tab that already shows the page changes only the fragment: the
+  // program it holds starts afresh, as it would in a tab of its own.
+  addEventListener("hashchange", startShared);
 }
 
 start();

@@ -2,16 +2,9 @@
 // The interpreter blocks here while it waits for a key and while it runs, so everything it hears
 // from the page comes through memory shared with the page: the key queue and the requests below,
 // which the interpreter looks at from time to time as it runs.
-importScripts("velk.js");
+importScripts("key_queue.js", "velk.js");
 
-// The key queue, as the page (page.js) fills it: Int32 slots.
-const Written = 0; // keys written so far
-const Read = 1; // keys read so far
-const Waiting = 2; // 1 while the interpreter waits for a key
-const Interrupt = 3; // 1: Ctrl-C was pressed while a program ran
-const Attention = 4; // 1: the page would draw the screen as it is
-const Ring = 8;
-const RingSize = 1024;
+const { Written, Read, Waiting, Interrupt, Attention, Backlog, Ring, RingSize } = self.KeyQueue;
 
 let keys;
 
@@ -29,6 +22,8 @@ function waitKey() {
     if (read !== written) {
       const key = Atomics.load(keys, Ring + (read % RingSize));
       Atomics.store(keys, Read, read + 1);
+      // There is room now for the keys that the page holds back.
+      if (Atomics.exchange(keys, Backlog, 0) === 1) postMessage({ room: true });
       return key;
     }
     Atomics.store(keys, Waiting, 1);

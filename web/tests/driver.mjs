@@ -47,13 +47,15 @@ export function serve(options = []) {
   });
 }
 
-// The page when its interpreter waits for a key with every key typed so far read.
+// The page when its interpreter waits for a key with every key typed so far read, none held
+// back in the page's backlog.
 async function settled(page) {
   for (;;) {
     try {
       await page.waitForFunction(() => {
         const session = window.velkPage?.session;
-        return session?.frame?.waiting && session.frame.keysRead === Atomics.load(session.keys, 0);
+        return session?.frame?.waiting && !session.backlog.length &&
+          session.frame.keysRead === Atomics.load(session.keys, self.KeyQueue.Written);
       }, null, { timeout: 20000 });
       return;
     } catch (error) {

@@ -119,6 +119,115 @@ describe("the page", () => {
     await context.close();
   });
 
+  test("loses none of the keys typed far ahead of the interpreter", async () => {
+    const { page, context } = await openPage(browser, server.url);
+    // More than twice what the queue holds, typed at once while a step runs.
+    const keys = "1 2 +\r" + "7 ".repeat(1500) + "depth\r";
+    await page.evaluate((codes) => window.velkPage.typeKeys(codes), [...keys].map((c) => c.charCodeAt(0)));
+    const screen = await screenOf(page);
+    assert.match(screen.split("\n")[4], /^ +1501$/);
+    assert.equal(screen, nativeScreen(["--screen"], keys));
+    await context.close();
+  });
+
+  test("starts a shared link opened in a tab that already shows the page", async () => {
+    const demo = path.join(root, "examples", "graphics-demo.vlk");
+    const source = zlib.deflateRawSync(fs.readFileSync(demo)).toString("base64url");
+    const { page, context } = await openPage(browser, server.url);
+    await typeInto(page, "3 4 +\r");
+    await screenOf(page);
+    await page.evaluate((hash) => (location.hash = hash), `name=graphics-demo.vlk&vlk=${source}`);
+    await page.waitForFunction(() => window.velkPage.session.program === "graphics-demo.vlk");
+    assert.equal(await screenOf(page), nativeScreen(["--screen", demo], ""));
+    await context.close();
+  });
+
+  // The keys as the palmtop's DOS gives them: a character's code, 0 and the scan code for a key
+  // without one, nothing for a key it lacks. Escape, which ends the session, comes last (and
+  // so Ctrl-[, the same key, is left out).
+  const KeyCodes = [
+    ["Control+C", [3]], ["Control+A", [1]], ["Control+Z", [26]], ["Control+Backslash", [28]],
+    ["Control+BracketRight", [29]], ["Control+Space", [0, 0x03]],
+    ["ArrowUp", [0, 0x48]], ["ArrowDown", [0, 0x50]], ["ArrowLeft", [0, 0x4b]], ["ArrowRight", [0, 0x4d]],
+    ["Home", [0, 0x47]], ["End", [0, 0x4f]], ["PageUp", [0, 0x49]], ["PageDown", [0, 0x51]],
+    ["Insert", [0, 0x52]], ["Delete", [0, 0x53]], ["F1", [0, 0x3b]], ["F5", [0, 0x3f]], ["F10", [0, 0x44]],
+    ["F12", []], ["Alt+X", []], ["Shift+Tab", [0, 0x0f]], ["Tab", [9]], ["Backspace", [8]],
+    ["a", [97]], ["Shift+A", [65]], ["Enter", [13]], ["Escape", [27]],
+  ];
+
+  test("gives each key the DOS codes of the palmtop", async () => {
+    const { page, context } = await openPage(browser, server.url);
+    await page.focus("#lcd");
+    const typed = () => page.evaluate(() => {
+      const { session } = window.velkPage;
+      return Atomics.load(session.keys, self.KeyQueue.Written) + session.backlog.length;
+    });
+    for (const [key, expected] of KeyCodes) {
+      const before = await typed();
+      await page.keyboard.press(key);
+      const codes = await page.evaluate(([from, to]) => {
+        const { session } = window.velkPage;
+        const { Ring, RingSize } = self.KeyQueue;
+        const written = Atomics.load(session.keys, self.KeyQueue.Written);
+        const all = [];
+        for (let at = from; at < Math.min(to, written); ++at) all.push(Atomics.load(session.keys, Ring + (at % RingSize)));
+        return [...all, ...session.backlog.slice(0, Math.max(0, to - written))];
+      }, [before, await typed()]);
+      assert.deepEqual(codes, expected, key);
+    }
+    await context.close();
+  });
+
+  test("draws a message box on the screen", async () => {
+    const { page, context } = await openPage(browser, server.url);
+    await typeInto(page, "nosuchword\r");
+    await screenOf(page);
+    const { text, cells, glyphs } = await page.evaluate(async () => {
+      const { FontWidth, FontHeight, Margin, TextScale, Glyphs, Ink } = await import("./lcd.js");
+      const frame = window.velkPage.session.frame;
+      const canvas = document.getElementById("lcd");
+      const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      const glyphRow = Math.ceil(FontWidth / 8);
+      // Each text cell as drawn on the canvas, and as its byte's glyph would draw it.
+      const cells = [];
+      for (let row = 0; row < 8; ++row) {
+        for (let column = 0; column < 40; ++column) {
+          let drawn = "";
+          for (let y = 0; y < FontHeight; ++y) {
+            for (let x = 0; x < FontWidth; ++x) {
+              const px = Math.floor((Margin + column * FontWidth + x + 0.5) * TextScale);
+              const py = Math.floor((Margin + row * FontHeight + y + 0.5) * TextScale);
+              const at = (py * canvas.width + px) * 4;
+              drawn += pixels[at] === Ink[0] && pixels[at + 1] === Ink[1] && pixels[at + 2] === Ink[2] ? "#" : ".";
+            }
+          }
+          cells.push(drawn);
+        }
+      }
+      const glyphs = [];
+      for (let byte = 0; byte < 256; ++byte) {
+        let ink = "";
+        for (let y = 0; y < FontHeight; ++y)
+          for (let x = 0; x < FontWidth; ++x)
+            ink += Glyphs[byte * FontHeight * glyphRow + y * glyphRow + (x >> 3)] & (0x80 >> (x & 7)) ? "#" : ".";
+        glyphs.push(ink);
+      }
+      return { text: frame.box && String.fromCharCode(...frame.box.text), cells, glyphs };
+    });
+    assert.ok(text, "a box in the frame");
+    // A one-line box is centred: its text with a blank and the frame's line on each side, on
+    // the three middle rows.
+    const width = text.length + 4;
+    const left = Math.floor((40 - width) / 2);
+    const shows = (row, column, byte) => cells[row * 40 + column] === glyphs[byte];
+    const right = left + width - 1;
+    assert.ok(shows(2, left, 218) && shows(2, right, 191) && shows(4, left, 192) && shows(4, right, 217), "the corners");
+    assert.ok(shows(2, left + 1, 196) && shows(3, left, 179) && shows(3, right, 179), "the edges");
+    assert.ok(shows(3, left + 1, 32) && shows(3, right - 1, 32), "the padding");
+    [...text].forEach((c, i) => assert.ok(shows(3, left + 2 + i, c.charCodeAt(0)), `the text at ${i}`));
+    await context.close();
+  });
+
   test("works from a plain static host through its service worker", async () => {
     const plain = await serve(["--plain"]);
     try {
