@@ -182,7 +182,9 @@ describe("the page", () => {
     const { page, context } = await openPage(browser, server.url);
     await typeInto(page, "nosuchword\r");
     await screenOf(page);
-    const { text, cells, glyphs } = await page.evaluate(async () => {
+    // The canvas is painted on the next animation frame after the frame arrives: read it until
+    // the box is there, for a while.
+    const readCanvas = () => page.evaluate(async () => {
       const { FontWidth, FontHeight, Margin, TextScale, Glyphs, Ink } = await import("./lcd.js");
       const frame = window.velkPage.session.frame;
       const canvas = document.getElementById("lcd");
@@ -214,13 +216,19 @@ describe("the page", () => {
       }
       return { text: frame.box && String.fromCharCode(...frame.box.text), cells, glyphs };
     });
-    assert.ok(text, "a box in the frame");
-    // A one-line box is centred: its text with a blank and the frame's line on each side, on
-    // the three middle rows.
-    const width = text.length + 4;
-    const left = Math.floor((40 - width) / 2);
-    const shows = (row, column, byte) => cells[row * 40 + column] === glyphs[byte];
-    const right = left + width - 1;
+    let text, cells, glyphs, left, right, shows;
+    for (let attempt = 0; attempt < 30; ++attempt) {
+      ({ text, cells, glyphs } = await readCanvas());
+      assert.ok(text, "a box in the frame");
+      // A one-line box is centred: its text with a blank and the frame's line on each side, on
+      // the three middle rows.
+      const width = text.length + 4;
+      left = Math.floor((40 - width) / 2);
+      right = left + width - 1;
+      shows = (row, column, byte) => cells[row * 40 + column] === glyphs[byte];
+      if (shows(2, left, 218)) break;
+      await page.waitForTimeout(100);
+    }
     assert.ok(shows(2, left, 218) && shows(2, right, 191) && shows(4, left, 192) && shows(4, right, 217), "the corners");
     assert.ok(shows(2, left + 1, 196) && shows(3, left, 179) && shows(3, right, 179), "the edges");
     assert.ok(shows(3, left + 1, 32) && shows(3, right - 1, 32), "the padding");
