@@ -26,14 +26,18 @@ std::string shell(const std::string& command) {
     return out;
 }
 
-// One tmux server of its own per test, so that tests run side by side.
+// One tmux server of its own per test, so that tests run side by side. A test ends by killing
+// its server, which hangs up on the interpreter. In the sanitizer build the leak check at the
+// exit that follows stops the process's threads by tracing them, and on a loaded machine a hang-up
+// in the middle of that has left the process spinning for ever: the interpreter in the terminal
+// makes no leak check (every other test makes one, of the same code).
 class Terminal {
   public:
     explicit Terminal(const std::string& arguments)
         : socket_("velk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)) {
         shell(tmux() +
               " new-session -d -x 130 -y 30 'LANG=C.UTF-8 LC_ALL=C.UTF-8 "
-              "TERM=xterm-256color " VELK_BINARY " " +
+              "TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 " VELK_BINARY " " +
               arguments + "; echo EXITED $?; sleep 30'");
     }
     ~Terminal() { shell(tmux() + " kill-server 2>/dev/null"); }
