@@ -61,6 +61,13 @@ template <typename Visit> void FirstFitHeap::eachFreeRun(Visit visit) const {
     if (length > 0) visit(start, length);
 }
 
+uint32_t FirstFitHeap::takeSearching(uint32_t count) {
+    uint32_t first = count <= KeptSizes ? takeShort(count) : takeLong(count);
+    if (first == NoSpace) return NoSpace;
+    reach_ = reach_ > first + count ? reach_ : first + count;
+    return first * Granule;
+}
+
 uint32_t FirstFitHeap::takeLong(uint32_t count) {
     uint32_t found = NoSpace;
     eachFreeRun([&](uint32_t start, uint32_t length) {

@@ -33,12 +33,21 @@ class FirstFitHeap {
 
     explicit FirstFitHeap(uint32_t size);
 
-    // The address of a new block of `count` granules (at least one), or NoSpace.
+    // The address of a new block of `count` granules (at least one), or NoSpace. Most requests
+    // are met within the word where the last one of their size was: that way is short enough
+    // to be inline, and the search goes on out of line.
     uint32_t take(uint32_t count) {
-        uint32_t first = count <= KeptSizes ? takeShort(count) : takeLong(count);
-        if (first == NoSpace) return NoSpace;
-        reach_ = reach_ > first + count ? reach_ : first + count;
-        return first * Granule;
+        if (count <= KeptSizes) {
+            auto word = static_cast<size_t>(startWord_[count - 1]);
+            uint64_t bits = words_[word];
+            uint64_t starts = runStarts(bits, count);
+            if (starts != 0) {
+                uint32_t first = cutLowest(word, bits, starts, count);
+                reach_ = reach_ > first + count ? reach_ : first + count;
+                return first * Granule;
+            }
+        }
+        return takeSearching(count);
     }
     // Frees the block of `count` granules that take gave at `address`.
     void release(uint32_t address, uint32_t count) { markFree(address / Granule, count); }
@@ -98,13 +107,7 @@ class FirstFitHeap {
             auto base = static_cast<uint32_t>(word * WordBits);
             uint32_t first;
             if (starts != 0) {
-                uint64_t lowest = starts & (0 - starts);
-                // The bits shifted out are those of granules past the word's end.
-                uint64_t left = bits & ~((lowest << count) - lowest);
-                words_[word] = left;
-                if (left == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
-                free_ -= count;
-                first = base + static_cast<uint32_t>(std::countr_zero(starts));
+                first = cutLowest(word, bits, starts, count);
             } else {
                 auto tail = static_cast<uint32_t>(std::countl_one(bits));
                 if (tail == 0 ||
@@ -121,6 +124,18 @@ class FirstFitHeap {
         highestStart_ = noRun_;
         return NoSpace;
     }
+    // The block at the lowest of the starts of runs within word, whose bits are bits; the
+    // word becomes the one to start from for its size.
+    uint32_t cutLowest(size_t word, uint64_t bits, uint64_t starts, uint32_t count) {
+        uint64_t lowest = starts & (0 - starts);
+        // The bits shifted out are those of granules past the word's end.
+        uint64_t left = bits & ~((lowest << count) - lowest);
+        words_[word] = left;
+        if (left == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
+        free_ -= count;
+        return static_cast<uint32_t>(word * WordBits) + static_cast<uint32_t>(std::countr_zero(starts));
+    }
+    uint32_t takeSearching(uint32_t count);
     uint32_t takeLong(uint32_t count);
     void markUsed(uint32_t first, uint32_t count) {
         free_ -= count;

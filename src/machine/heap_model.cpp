@@ -27,14 +27,6 @@ HeapModel::HeapModel(uint32_t size)
 
 HeapModel::~HeapModel() = default;
 
-uint32_t HeapModel::takeBlock(uint32_t count) {
-    uint32_t address = blocks_.take(count);
-#ifdef VELK_VERIFY_HEAP
-    checkTake(count, address);
-#endif
-    return address;
-}
-
 void HeapModel::releaseBlock(uint32_t address, uint32_t count) {
     blocks_.release(address, count);
 #ifdef VELK_VERIFY_HEAP

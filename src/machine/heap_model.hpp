@@ -73,8 +73,15 @@ class HeapModel {
     }
 
   private:
-    // Out of line, so that the roomy heap's path stays short where it is inlined.
-    uint32_t takeBlock(uint32_t count);
+    // The block placed by first fit; the short way of most requests is inline, and a free is
+    // out of line, so that the roomy heap's path stays short where it is inlined.
+    uint32_t takeBlock(uint32_t count) {
+        uint32_t address = blocks_.take(count);
+#ifdef VELK_VERIFY_HEAP
+        checkTake(count, address);
+#endif
+        return address;
+    }
     void releaseBlock(uint32_t address, uint32_t count);
 
     uint32_t size_;
