@@ -83,6 +83,14 @@ inline void BinaryOperator(Runtime& runtime, uint8_t code) {
             stack.dropHeld(1);
             return;
         }
+    } else if (op >= Op::Equal && op <= Op::LessOrEqual && left.is(TypeCode::Number) &&
+               right.is(TypeCode::Number) && charges.sharesContents()) {
+        // A comparison's boolean takes the left operand's place in the same way.
+        Real x = left.real(), y = right.real();
+        bool truth = op == Op::Equal ? x == y : op == Op::Less ? x < y : x <= y;
+        left = Value::boolean(charges, truth);
+        stack.dropHeld(1);
+        return;
     }
     Value result = binary(runtime.context(), op, left, right);
     stack.replaceHeld(2, std::move(result));

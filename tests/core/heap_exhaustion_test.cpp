@@ -94,6 +94,53 @@ TEST(HeapExhaustion, PaddingPastTheEndThatRunsOutGivesEveryBlockBack) {
     EXPECT_GE(ranOut, 2) << "the heap should run out at an Undefined and at a node";
 }
 
+// On a roomy heap the operators on two Numbers put their result where the left operand was:
+// they must still run out exactly where making the result beside the operands would, and leave
+// the heap as the result made and pushed in their place would.
+TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) {
+    const std::string Setup = Names + "{4} \"swap\" -> {8} \"until\" -> {36} \"=\" -> "
+                              "{37} \"<\" -> {35} \"/\" -> "
+                              "0 [ 7 swap 1 + dup 30000 = ] until drop "
+                              // more than the loop takes while it runs and gives back after
+                              "5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 6 3 ";
+    struct Case {
+        const char* step;
+        uint32_t resultBytes; // a Number, or a boolean String
+        const char* shows;
+    };
+    const Case cases[] = {{"+\r", 8, "9"}, {"/\r", 8, "2"}, {"<\r", 48, "\"false\""},
+                          {"=\r", 48, "\"false\""}};
+    // How much the setup takes, measured on a heap that has room to spare.
+    uint32_t used;
+    {
+        TestMachine m({.heap = 2 * HeapModel::LargestModelled});
+        m.type(Setup);
+        used = 2 * HeapModel::LargestModelled - m.freeMemory();
+    }
+    ASSERT_GT(used, HeapModel::LargestModelled) << "the heaps below must be roomy";
+    for (const Case& c : cases) {
+        // The step's own token, a Word, takes 8 bytes while the step runs.
+        for (uint32_t room : {8 + c.resultBytes - 8, 8 + c.resultBytes}) {
+            TestMachine m({.heap = used + room});
+            m.type(Setup);
+            ASSERT_EQ(m.freeMemory(), room) << c.step;
+            std::string stack = m.stack();
+            m.type(c.step);
+            if (room < 8 + c.resultBytes) {
+                EXPECT_EQ(m.takeMessages(), std::vector<std::string>{"Error: Out of memory"})
+                    << c.step;
+                EXPECT_EQ(m.stack(), stack) << c.step;
+                EXPECT_EQ(m.freeMemory(), room) << c.step;
+            } else {
+                EXPECT_TRUE(m.takeMessages().empty()) << c.step;
+                EXPECT_EQ(m.stack().substr(m.stack().rfind(' ') + 1), c.shows) << c.step;
+                // The two operands and a node go, and the result comes.
+                EXPECT_EQ(m.freeMemory(), room + 8 + 8 + 16 - c.resultBytes) << c.step;
+            }
+        }
+    }
+}
+
 TEST(HeapExhaustion, AVectorLiteralThatRunsOutPutsTheSetAsideStackBack) {
     TestMachine m({.heap = 2000});
     m.type(Names);
