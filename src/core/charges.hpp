@@ -40,13 +40,9 @@ class Charges {
     Charges& operator=(const Charges&) = delete;
 
     // The block's address; on a roomy heap any address will do.
-    uint32_t take(uint32_t bytes) { return takeRounded(rounded(bytes == 0 ? 1 : bytes)); }
+    uint32_t take(uint32_t bytes) { return taken(heap_.take(bytes)); }
     // The same for a size that is rounded already, as the sizes of the values are.
-    uint32_t takeRounded(uint32_t bytes) {
-        uint32_t address = heap_.takeRounded(bytes);
-        if (address == HeapModel::NoSpace) [[unlikely]] throw StepAbandoned{OutOfMemory};
-        return address;
-    }
+    uint32_t takeRounded(uint32_t bytes) { return taken(heap_.takeRounded(bytes)); }
     void release(uint32_t address, uint32_t bytes) noexcept { heap_.release(address, bytes); }
     void releaseRounded(uint32_t address, uint32_t bytes) noexcept {
         heap_.releaseRounded(address, bytes);
@@ -62,6 +58,11 @@ class Charges {
     static constexpr uint32_t rounded(uint32_t bytes) { return HeapModel::rounded(bytes); }
 
   private:
+    static uint32_t taken(uint32_t address) {
+        if (address == HeapModel::NoSpace) [[unlikely]] throw StepAbandoned{OutOfMemory};
+        return address;
+    }
+
     HeapModel& heap_;
     bool sharesContents_;
 };

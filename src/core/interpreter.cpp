@@ -21,12 +21,15 @@ constexpr int RuleRow = 6;
 constexpr int InputRow = 7;
 constexpr int MemoryRow = 8;
 constexpr char RuleCharacter = '\xC4'; // the box-drawing line of code page 437
-constexpr std::string_view Blanks = "                                        ";
-constexpr std::array<char, DisplayWidth> RuleCharacters = [] {
-    std::array<char, DisplayWidth> rule{};
-    rule.fill(RuleCharacter);
-    return rule;
-}();
+// A row of the screen all of one character.
+constexpr std::array<char, DisplayWidth> rowOf(char character) {
+    std::array<char, DisplayWidth> row{};
+    row.fill(character);
+    return row;
+}
+constexpr std::array<char, DisplayWidth> BlankCharacters = rowOf(' ');
+constexpr std::array<char, DisplayWidth> RuleCharacters = rowOf(RuleCharacter);
+constexpr std::string_view Blanks(BlankCharacters.data(), BlankCharacters.size());
 constexpr std::string_view RuleLine(RuleCharacters.data(), RuleCharacters.size());
 
 void appendNumber(Text& line, uint32_t number) {
@@ -165,7 +168,8 @@ inline void Interpreter::runPrimitive(uint8_t number, int levels) {
     pendingLevels_ = 0;
 }
 
-// The primitives that programs run most are run in place, by the handlers that the table holds.
+// The primitives that programs run most, and the operators, are run in place by the handlers
+// that the table holds for their numbers.
 inline void Interpreter::runHandler(uint8_t number) {
     Runtime& runtime = *this;
     switch (number) {
@@ -174,14 +178,13 @@ inline void Interpreter::runHandler(uint8_t number) {
     case 7: IfElse(runtime, number); return;
     case 11: Dup(runtime, number); return;
     case 27: Execute(runtime, number); return;
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38: BinaryOperator(runtime, number); return;
-    default: dispatch(runtime, number);
+    default:
+        if (number >= FirstBinaryOp && number < FirstUnaryOp)
+            BinaryOperator(runtime, number);
+        else if (number >= FirstUnaryOp)
+            UnaryOperator(runtime, number);
+        else
+            dispatch(runtime, number);
     }
 }
 
@@ -302,17 +305,22 @@ inline void Interpreter::beginRound(Frame& loop) {
 // The end of a round of a loop whose body runs in its frame: the test, then the next round.
 inline bool Interpreter::endRound(Frame& loop) {
     --depth_;
-    DataStack& data = stack();
-    bool done = isTrue(data.top());
-    data.dropHeld(1);
-    if (done) return false;
-    ownContext_.checkInterruption();
+    if (loopEnds()) return false;
     beginRound(loop);
     return true;
 }
 
-void Interpreter::runFrames(size_t base) {
+// The test after a round: the top goes, and ends the loop when it was true; another round is
+// a place where the loop may be interrupted.
+inline bool Interpreter::loopEnds() {
     DataStack& data = stack();
+    bool done = isTrue(data.top());
+    data.dropHeld(1);
+    if (!done) ownContext_.checkInterruption();
+    return done;
+}
+
+void Interpreter::runFrames(size_t base) {
     while (frames_.size() > base) {
         Frame& frame = frames_.back();
         switch (frame.kind) {
@@ -334,17 +342,12 @@ void Interpreter::runFrames(size_t base) {
             } while (frames_.size() == frames);
             break;
         }
-        case Frame::Kind::Repeat: {
-            bool done = isTrue(data.top());
-            data.dropHeld(1);
-            if (done) {
+        case Frame::Kind::Repeat:
+            if (loopEnds())
                 endFrame();
-                break;
-            }
-            ownContext_.checkInterruption();
-            execute(frame.running);
+            else
+                execute(frame.running);
             break;
-        }
         case Frame::Kind::Hold: endFrame(); break;
         }
     }

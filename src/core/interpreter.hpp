@@ -105,6 +105,7 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] void endFrame();
     [[gnu::always_inline]] void beginRound(Frame& loop);
     [[gnu::always_inline]] bool endRound(Frame& loop);
+    [[gnu::always_inline]] bool loopEnds();
     [[gnu::always_inline]] void enterLevel();
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);

@@ -68,29 +68,20 @@ inline void BinaryOperator(Runtime& runtime, uint8_t code) {
     auto op = static_cast<Op>(code);
     Value& left = stack.held(2);
     const Value& right = stack.held(1);
-    // Arithmetic on two Numbers on a roomy heap: the result is a Number, which costs what the
-    // left operand costs, so it takes that operand's place, and the right one goes with its
-    // node. The heap is left as the result made and pushed in their place would leave it, and
-    // it runs out where that result would. A division by zero, which reports, goes the general
-    // way.
+    // Two Numbers on a roomy heap: the result takes the left operand's place, and the right one
+    // goes with its node. The heap is left as the result made and pushed in their place would
+    // leave it, and it runs out where that result would. A Number result costs what the left
+    // operand costs, so arithmetic writes it in place; a division by zero, which reports, goes
+    // the general way.
     Charges& charges = runtime.charges();
-    if (op <= Op::Quotient && left.is(TypeCode::Number) && right.is(TypeCode::Number) &&
-        charges.sharesContents()) {
+    if (left.is(TypeCode::Number) && right.is(TypeCode::Number) && charges.sharesContents()) {
         Real result;
-        if (arithmeticOf(op, left.real(), right.real(), result)) {
+        if (op <= Op::Quotient && arithmeticOf(op, left.real(), right.real(), result)) {
             charges.checkRoom(Charges::rounded(PalmtopBytes::Number));
             left.replaceReal(result);
             stack.dropHeld(1);
             return;
         }
-    } else if (op >= Op::Equal && op <= Op::LessOrEqual && left.is(TypeCode::Number) &&
-               right.is(TypeCode::Number) && charges.sharesContents()) {
-        // A comparison's boolean takes the left operand's place in the same way.
-        Real x = left.real(), y = right.real();
-        bool truth = op == Op::Equal ? x == y : op == Op::Less ? x < y : x <= y;
-        left = Value::boolean(charges, truth);
-        stack.dropHeld(1);
-        return;
     }
     Value result = binary(runtime.context(), op, left, right);
     stack.replaceHeld(2, std::move(result));
