@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,8 +88,7 @@ class ScriptWriter {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::filesystem::remove_all(velk::fuzzing::scratchFolder());
-    std::filesystem::create_directories(velk::fuzzing::scratchFolder());
+    velk::fuzzing::emptyScratchFolder();
     FuzzedDataProvider input(data, size);
     std::string script = ScriptWriter(input).script();
     // To see what a finding typed: VELK_FUZZ_SHOW=1 fuzz_definitions FINDING

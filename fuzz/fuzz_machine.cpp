@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "core/interpreter.hpp"
 #include "machine/emulated_portfolio.hpp"
 
@@ -57,12 +59,31 @@ class FuzzFrontEnd : public FrontEnd {
 } // namespace
 
 const std::string& scratchFolder() {
+    // In memory where the host has a tmpfs: a folder on disk costs more in its file system's
+    // bookkeeping than most inputs cost to run.
     static const std::string folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velk-fuzz-XXXXXX").string();
+        std::error_code ignored;
+        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored) &&
+                                             ::access("/dev/shm", W_OK | X_OK) == 0
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "velk-fuzz-XXXXXX").string();
         return std::string(::mkdtemp(pattern.data()));
     }();
+    // Gone when the fuzzer ends, since it holds memory where it is on a tmpfs.
+    static const struct Removal {
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removal;
     return folder;
+}
+
+void emptyScratchFolder() {
+    // The folder itself stays; most inputs leave nothing in it, and then this is one look.
+    for (const auto& entry : std::filesystem::directory_iterator(scratchFolder()))
+        std::filesystem::remove_all(entry.path());
 }
 
 void writeScratchFile(const std::string& name, const std::string& contents) {

@@ -22,6 +22,7 @@ Outcome runKeys(const std::string& keys, const std::vector<std::string>& argumen
 
 // The scratch folder, emptied for each input.
 const std::string& scratchFolder();
+void emptyScratchFolder();
 void writeScratchFile(const std::string& name, const std::string& contents);
 std::string readScratchFile(const std::string& name);
 

@@ -1,13 +1,11 @@
 // Fuzz target: an input is a key stream typed into a fresh interpreter.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "fuzz_machine.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::filesystem::remove_all(velk::fuzzing::scratchFolder());
-    std::filesystem::create_directories(velk::fuzzing::scratchFolder());
+    velk::fuzzing::emptyScratchFolder();
     velk::fuzzing::runKeys(std::string(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace velk {
@@ -53,15 +54,32 @@ class PlainFirstFit {
         return true;
     }
     uint32_t totalFree() const { return free_ * Granule + partial_; }
-    // The bytes above the last whole granule belong to the free run that reaches the end.
+    // The bytes above the last whole granule belong to the free run that reaches the end. It is
+    // asked for at every memory line, so eight granules that are all free or all in use are
+    // passed at once.
     uint32_t largestFree() const {
+        constexpr uint64_t AllInUse = 0x0101010101010101;
         uint32_t largest = 0;
         uint32_t run = 0;
-        for (uint32_t granule = 0; granule < granules_; ++granule) {
-            run = inUse_[granule] ? 0 : run + Granule;
-            if (run > largest) largest = run;
+        uint32_t granule = 0;
+        auto single = [&](uint32_t at) {
+            run = inUse_[at] ? 0 : run + 1;
+            largest = std::max(largest, run);
+        };
+        for (; granule + 8 <= granules_; granule += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, inUse_ + granule, sizeof eight);
+            if (eight == 0) {
+                run += 8;
+                largest = std::max(largest, run);
+            } else if (eight == AllInUse) {
+                run = 0;
+            } else {
+                for (uint32_t at = granule; at < granule + 8; ++at) single(at);
+            }
         }
-        return std::max(largest, run + partial_);
+        for (; granule < granules_; ++granule) single(granule);
+        return std::max(largest * Granule, run * Granule + partial_);
     }
 
   private:
