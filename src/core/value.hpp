@@ -178,7 +178,11 @@ class Value {
         if (value.type_ == TypeCode::Vector && sharing) return vectorBytes(value);
         return RoundedBytes[static_cast<size_t>(value.type_)];
     }
-    uint32_t chargedBytes() const { return bytesOf(*this, charges_->sharesContents()); }
+    // Only a Vector's charge depends on the heap, so the others need not look at it.
+    uint32_t chargedBytes() const {
+        if (type_ != TypeCode::Vector) return RoundedBytes[static_cast<size_t>(type_)];
+        return bytesOf(*this, charges_->sharesContents());
+    }
     // The bytes charged for the value, which the caller gives back to the heap in its place
     // (none when it is not charged); the value is charged no more.
     uint32_t handOverCharge() {

@@ -87,10 +87,14 @@ inline void BinaryOperator(Runtime& runtime, uint8_t code) {
     stack.replaceHeld(2, std::move(result));
 }
 
+// Value is the same on every type, so it needs no dispatch by the operand's type.
 inline void UnaryOperator(Runtime& runtime, uint8_t code) {
     DataStack& stack = runtime.stack();
     stack.ensure(1);
-    Value result = unary(runtime.context(), static_cast<Op>(code), stack.held(1));
+    auto op = static_cast<Op>(code);
+    const Value& operand = stack.held(1);
+    Value result = op == Op::Value ? valueOf(runtime.context(), operand)
+                                   : unary(runtime.context(), op, operand);
     stack.replaceHeld(1, std::move(result));
 }
 

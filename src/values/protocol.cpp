@@ -50,12 +50,6 @@ Real realValue(const Value& value) {
     }
 }
 
-Value valueOf(Context& context, const Value& value) {
-    if (value.is(TypeCode::Word) || value.is(TypeCode::WordRef))
-        return value.definition().boundValue().clone(context.charges());
-    return value.clone(context.charges());
-}
-
 Value invalidOperator(Context& context) {
     context.ReportError("Invalid operator");
     return Value::undefined(context.charges());

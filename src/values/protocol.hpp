@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/context.hpp"
+#include "core/definition.hpp"
 #include "core/value.hpp"
 #include "machine/machine.hpp"
 
@@ -26,7 +27,12 @@ inline bool isTrue(const Value& value) {
     }
 }
 // What the value stands for: a copy of it, or for a Word or WordRef a copy of its word's value.
-Value valueOf(Context& context, const Value& value);
+// The operator Value of every type; inline, as it is how programs read their variables.
+inline Value valueOf(Context& context, const Value& value) {
+    if (value.is(TypeCode::Word) || value.is(TypeCode::WordRef))
+        return value.definition().boundValue().clone(context.charges());
+    return value.clone(context.charges());
+}
 // Reports "Invalid operator" and yields an Undefined.
 Value invalidOperator(Context& context);
 
