@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include "core/interpreter.hpp"
@@ -81,9 +83,17 @@ const std::string& scratchFolder() {
 }
 
 void emptyScratchFolder() {
-    // The folder itself stays; most inputs leave nothing in it, and then this is one look.
-    for (const auto& entry : std::filesystem::directory_iterator(scratchFolder()))
-        std::filesystem::remove_all(entry.path());
+    // The folder itself stays, and so does its listing, read again from the start: most inputs
+    // leave nothing in it, and then this is one look, with no buffer to make.
+    static DIR* const listing = ::opendir(scratchFolder().c_str());
+    ::rewinddir(listing);
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") left.emplace_back(name);
+    }
+    for (const std::string& name : left)
+        std::filesystem::remove_all(scratchFolder() + "/" + name);
 }
 
 void writeScratchFile(const std::string& name, const std::string& contents) {
