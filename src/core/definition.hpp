@@ -36,7 +36,7 @@ class Definition : public Pooled {
     const Value& boundValue() const { return value_; }
     // Takes over v, which nobody else owns, and lets the old value go. A run of the old value
     // holds what it runs itself, so a word may give its own name a new value while it runs.
-    void replaceValue(Value v) { value_ = std::move(v); }
+    void replaceValue(Value&& v) { value_ = std::move(v); }
 
   private:
     Charge charge_; // first: taken before the fresh Object, given back after the value
