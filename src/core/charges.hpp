@@ -50,8 +50,10 @@ class Charges {
     // Of a roomy heap: abandons the step as a request for the rounded bytes would, and takes
     // nothing.
     void checkRoom(uint32_t bytes) const {
-        if (!heap_.hasRoom(bytes)) [[unlikely]] throw StepAbandoned{OutOfMemory};
+        if (!hasRoom(bytes)) [[unlikely]] throw StepAbandoned{OutOfMemory};
     }
+    // Of a roomy heap: whether blocks of these bytes, rounded, could be taken now.
+    bool hasRoom(uint32_t bytes) const { return heap_.hasRoom(bytes); }
     // Whether copies of a Vector share their elements and are charged as a whole.
     bool sharesContents() const { return sharesContents_; }
 

@@ -188,6 +188,44 @@ inline void Interpreter::runHandler(uint8_t number) {
     }
 }
 
+// A reference followed by a word bound to -> or to value, the way programs keep and read their
+// variables, runs as one step on a roomy heap: the reference is not pushed to be dropped again
+// at once. Only when nothing of the two could fail or be interrupted: when the heap has room
+// for the reference, its node and the copy, the level can be entered, the check only counts,
+// and the store or read would go the plain way; otherwise the two run one by one. The stack,
+// the heap's total, the levels and the checks are left as the two would leave them.
+inline bool Interpreter::runReferenceAndWord(const Value& reference, const Value& word) {
+    if (!word.is(TypeCode::Word)) return false;
+    const Value& bound = word.definition().boundValue();
+    if (!bound.is(TypeCode::Primitive)) return false;
+    uint8_t number = bound.primitiveNumber();
+    bool storing = number == StorePrimitive;
+    if (!storing && number != static_cast<uint8_t>(Op::Value)) return false;
+    Charges& heap = charges();
+    if (!heap.sharesContents() || depth_ >= ExecutionLimit || !ownContext_.nextCheckOnlyCounts())
+        return false;
+    constexpr uint32_t Pushed =
+        Charges::rounded(PalmtopBytes::Word) + Charges::rounded(PalmtopBytes::VectorNode);
+    Definition& target = reference.definition();
+    DataStack& data = stack();
+    if (storing) {
+        if (!target.listed() || data.count() < 1) return false;
+        Value& value = data.held(1);
+        if (!value.charged() || !heap.hasRoom(Pushed + Value::bytesOf(value, true))) return false;
+        if (value.is(TypeCode::Vector) && !value.body().nestsWithinLimit()) return false;
+        ownContext_.checkInterruption();
+        target.replaceValue(Value(std::move(value)));
+        data.dropHeld(1);
+        return true;
+    }
+    const Value& source = target.boundValue();
+    if (!heap.hasRoom(Pushed + Value::bytesOf(source, true))) return false;
+    if (source.is(TypeCode::Vector) && !source.body().nestsWithinLimit()) return false;
+    ownContext_.checkInterruption();
+    data.push(source.clone(heap));
+    return true;
+}
+
 void Interpreter::executeBound(Definition& definition) {
     Definition* running = &definition;
     int levels = 0;
@@ -338,7 +376,18 @@ void Interpreter::runFrames(size_t base) {
                     endFrame();
                     break;
                 }
-                interpret(run.running.body().at(run.next++));
+                const VectorBody& body = run.running.body();
+                const Value& element = body.at(run.next++);
+                if (element.is(TypeCode::Word)) {
+                    executeDefinition(element.definition());
+                } else if (element.is(TypeCode::WordRef) && run.next < run.end) [[unlikely]] {
+                    if (runReferenceAndWord(element, body.at(run.next)))
+                        ++run.next;
+                    else
+                        stack().pushCopy(element);
+                } else {
+                    stack().pushCopy(element);
+                }
             } while (frames_.size() == frames);
             break;
         }

@@ -280,8 +280,9 @@ struct VectorBody {
     // A vector nested deeper than the nesting limit is not copied, compared or written: the step
     // is abandoned.
     void checkNesting() const {
-        if (depth > static_cast<uint32_t>(ExecutionLimit)) throw StepAbandoned{NestingTooDeep};
+        if (!nestsWithinLimit()) throw StepAbandoned{NestingTooDeep};
     }
+    bool nestsWithinLimit() const { return depth <= static_cast<uint32_t>(ExecutionLimit); }
 };
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
 

@@ -10,7 +10,6 @@ namespace velk {
 
 namespace {
 constexpr int NameField = 10;
-constexpr uint8_t StorePrimitive = 0;
 } // namespace
 
 uint64_t NameIndex::hashOf(std::string_view name) {

@@ -13,6 +13,9 @@
 
 namespace velk {
 
+// The primitive of the word ->, the one word of the bare dictionary.
+constexpr uint8_t StorePrimitive = 0;
+
 // The definitions by name: an open-addressed table of the definitions themselves, whose names are
 // the keys, so that a large dictionary costs the host a few pointers per name. Names are never
 // removed.

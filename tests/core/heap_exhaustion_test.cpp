@@ -141,6 +141,68 @@ TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) 
     }
 }
 
+// A reference followed by -> or value inside a run is one step on a roomy heap: it must run
+// out, report and leave the stack and the heap exactly as the reference pushed and the word run
+// after it would. The words "set" and "val" reach the same primitives through a reference, which
+// the interpreter does not run as one, so they show what the two elements do one by one.
+TEST(HeapExhaustion, OnARoomyHeapAReferenceAndItsWordRunOutWhereTheTwoWould) {
+    const std::string Setup = Names + "{4} \"swap\" -> {8} \"until\" -> {36} \"=\" -> "
+                              "'->' \"set\" -> 'value' \"val\" -> 0 \"v\" -> "
+                              "[ 'v' -> ] \"put\" -> [ 'v' set ] \"put2\" -> "
+                              "[ 'v' value ] \"get\" -> [ 'v' val ] \"get2\" -> "
+                              // a vector of 1000 Numbers, whose copies fill more than 640 KiB
+                              "0 [ 7 swap 1 + dup 1000 = ] until drop tv "
+                              "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup "
+                              "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup ";
+    struct Case {
+        const char* before; // typed after the heap is filled, before the step
+        const char* fused;
+        const char* apart;
+    };
+    const Case cases[] = {
+        {"5 ", "put\r", "put2\r"},
+        {"\"text\" ", "put\r", "put2\r"},
+        {"[ 1 [ 2 3 ] ] ", "put\r", "put2\r"},
+        {"", "put\r", "put2\r"},
+        {"[ 1 2 3 4 ] put ", "get\r", "get2\r"},
+        {"\"text\" put ", "get\r", "get2\r"},
+        {"5 put ", "get get get\r", "get2 get2 get2\r"},
+    };
+    uint32_t used;
+    {
+        TestMachine m({.heap = 2 * HeapModel::LargestModelled});
+        m.type(Setup);
+        used = 2 * HeapModel::LargestModelled - m.freeMemory();
+    }
+    ASSERT_GT(used, HeapModel::LargestModelled) << "the heaps below must be roomy";
+    for (const Case& c : cases) {
+        int ranOut = 0;
+        for (uint32_t room = 0; room <= 240; room += 8) {
+            TestMachine fused({.heap = used + room});
+            TestMachine apart({.heap = used + room});
+            for (TestMachine* m : {&fused, &apart}) {
+                m->type(Setup + c.before);
+                m->takeMessages();
+            }
+            ASSERT_EQ(fused.freeMemory(), apart.freeMemory());
+            fused.type(c.fused);
+            apart.type(c.apart);
+            std::vector<std::string> messages = fused.takeMessages();
+            if (!messages.empty() && messages.back() == "Error: Out of memory") ++ranOut;
+            SCOPED_TRACE(::testing::Message() << c.before << c.fused << " with " << room << " free");
+            EXPECT_EQ(messages, apart.takeMessages());
+            EXPECT_EQ(fused.stack(), apart.stack());
+            EXPECT_EQ(fused.freeMemory(), apart.freeMemory());
+            fused.type("v\r");
+            apart.type("v\r");
+            EXPECT_EQ(fused.stack(), apart.stack()) << "the word's value";
+        }
+        if (*c.before != '\0') {
+            EXPECT_GT(ranOut, 0) << c.before << c.fused << " never ran out";
+        }
+    }
+}
+
 TEST(HeapExhaustion, AVectorLiteralThatRunsOutPutsTheSetAsideStackBack) {
     TestMachine m({.heap = 2000});
     m.type(Names);

@@ -66,5 +66,26 @@ TEST(Interruption, AnEndlessLoopIsAbandonedAndTheSessionGoesOn) {
     EXPECT_EQ(m.stack().substr(m.stack().size() - 1), "3");
 }
 
+// A budget of checks ends a loop after as many rounds on a roomy heap, where a reference and
+// the word after it run as one, as on a heap placed block by block, where they run one by one.
+TEST(Interruption, AReferenceAndItsWordCountAsTheTwoWould) {
+    const std::string Loop = "{8} \"until\" -> {32} \"+\" -> {41} \"value\" -> 0 \"n\" -> "
+                             "[ 'n' value 1 + 'n' -> 0 ] until n\r";
+    std::string counted;
+    for (uint32_t heap : {HeapModel::LargestModelled, HeapModel::LargestModelled + 8}) {
+        for (unsigned long budget : {1000ul, 1001ul, 1002ul, 1003ul}) {
+            TestMachine m({.heap = heap});
+            m.interpreter().setStepBudget(budget);
+            m.type(Loop);
+            m.interpreter().setStepBudget(0);
+            EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: Interrupted"});
+            counted += m.stack() + ";";
+        }
+        counted += "|";
+    }
+    std::string blockByBlock = counted.substr(0, counted.find('|'));
+    EXPECT_EQ(counted, blockByBlock + "|" + blockByBlock + "|");
+}
+
 } // namespace
 } // namespace velk::testing
