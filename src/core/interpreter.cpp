@@ -226,6 +226,43 @@ inline bool Interpreter::runReferenceAndWord(const Value& reference, const Value
     return true;
 }
 
+// A Number followed by a word bound to an arithmetic operator or a comparison, as in "1 +" or
+// "2 <", is one step on a roomy heap when the Number on top is its left operand: the literal is
+// not pushed to be dropped again at once. Only when nothing could fail or be interrupted (room
+// for the literal, its node and the result; the level; a check that only counts; no division by
+// zero); otherwise the two run one by one. The result is the operator's own, and the stack, the
+// heap's total, the levels and the checks are left as the two would leave them.
+inline bool Interpreter::runNumberAndOperator(const Value& number, const Value& word) {
+    if (!word.is(TypeCode::Word)) return false;
+    const Value& bound = word.definition().boundValue();
+    if (!bound.is(TypeCode::Primitive)) return false;
+    uint8_t code = bound.primitiveNumber();
+    if (code < FirstBinaryOp || code > static_cast<uint8_t>(Op::LessOrEqual)) return false;
+    Charges& heap = charges();
+    DataStack& data = stack();
+    if (!heap.sharesContents() || data.count() < 1 || depth_ >= ExecutionLimit ||
+        !ownContext_.nextCheckOnlyCounts())
+        return false;
+    Value& left = data.held(1);
+    if (!left.is(TypeCode::Number) || !left.charged()) return false;
+    auto op = static_cast<Op>(code);
+    constexpr uint32_t Pushed =
+        Charges::rounded(PalmtopBytes::Number) + Charges::rounded(PalmtopBytes::VectorNode);
+    if (op <= Op::Quotient) {
+        Real result;
+        if (!heap.hasRoom(Pushed + Charges::rounded(PalmtopBytes::Number)) ||
+            !arithmeticOf(op, left.real(), number.real(), result))
+            return false;
+        ownContext_.checkInterruption();
+        left.replaceReal(result);
+        return true;
+    }
+    if (!heap.hasRoom(Pushed + Charges::rounded(PalmtopBytes::String))) return false;
+    ownContext_.checkInterruption();
+    left = binaryOfNumbers(ownContext_, op, left.real(), number.real());
+    return true;
+}
+
 void Interpreter::executeBound(Definition& definition) {
     Definition* running = &definition;
     int levels = 0;
@@ -380,6 +417,11 @@ void Interpreter::runFrames(size_t base) {
                 const Value& element = body.at(run.next++);
                 if (element.is(TypeCode::Word)) {
                     executeDefinition(element.definition());
+                } else if (element.is(TypeCode::Number) && run.next < run.end) {
+                    if (runNumberAndOperator(element, body.at(run.next)))
+                        ++run.next;
+                    else
+                        stack().pushCopy(element);
                 } else if (element.is(TypeCode::WordRef) && run.next < run.end) [[unlikely]] {
                     if (runReferenceAndWord(element, body.at(run.next)))
                         ++run.next;

@@ -75,10 +75,12 @@ class PlainFirstFit {
             } else if (eight == AllInUse) {
                 run = 0;
             } else {
-                for (uint32_t at = granule; at < granule + 8; ++at) single(at);
+                for (uint32_t at = granule; at < granule + 8; ++at)
+                    single(at);
             }
         }
-        for (; granule < granules_; ++granule) single(granule);
+        for (; granule < granules_; ++granule)
+            single(granule);
         return std::max(largest * Granule, run * Granule + partial_);
     }
 

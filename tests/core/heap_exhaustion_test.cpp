@@ -141,15 +141,22 @@ TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) 
     }
 }
 
-// A reference followed by -> or value inside a run is one step on a roomy heap: it must run
-// out, report and leave the stack and the heap exactly as the reference pushed and the word run
-// after it would. The words "set" and "val" reach the same primitives through a reference, which
-// the interpreter does not run as one, so they show what the two elements do one by one.
-TEST(HeapExhaustion, OnARoomyHeapAReferenceAndItsWordRunOutWhereTheTwoWould) {
-    const std::string Setup = Names + "{4} \"swap\" -> {8} \"until\" -> {36} \"=\" -> "
-                              "'->' \"set\" -> 'value' \"val\" -> 0 \"v\" -> "
+// Inside a run, a reference followed by -> or value, and a Number followed by an arithmetic
+// operator or a comparison, are one step on a roomy heap: each must run out, report and leave
+// the stack and the heap exactly as its two elements run one by one would. The words "set",
+// "val", "plus", "less" and "over" reach the same primitives through a reference, which the
+// interpreter does not run as one with what comes before, so they show the two elements apart.
+TEST(HeapExhaustion, OnARoomyHeapTwoElementsRunAsOneRunOutWhereTheTwoWould) {
+    const std::string Setup = Names +
+                              "{4} \"swap\" -> {8} \"until\" -> {36} \"=\" -> "
+                              "{37} \"<\" -> {35} \"/\" -> "
+                              "'->' \"set\" -> 'value' \"val\" -> '+' \"plus\" -> "
+                              "'<' \"less\" -> '/' \"over\" -> 0 \"v\" -> "
                               "[ 'v' -> ] \"put\" -> [ 'v' set ] \"put2\" -> "
                               "[ 'v' value ] \"get\" -> [ 'v' val ] \"get2\" -> "
+                              "[ 1 + ] \"inc\" -> [ 1 plus ] \"inc2\" -> "
+                              "[ 2 < ] \"small\" -> [ 2 less ] \"small2\" -> "
+                              "[ 0 / ] \"nought\" -> [ 0 over ] \"nought2\" -> "
                               // a vector of 1000 Numbers, whose copies fill more than 640 KiB
                               "0 [ 7 swap 1 + dup 1000 = ] until drop tv "
                               "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup "
@@ -167,6 +174,13 @@ TEST(HeapExhaustion, OnARoomyHeapAReferenceAndItsWordRunOutWhereTheTwoWould) {
         {"[ 1 2 3 4 ] put ", "get\r", "get2\r"},
         {"\"text\" put ", "get\r", "get2\r"},
         {"5 put ", "get get get\r", "get2 get2 get2\r"},
+        {"5 ", "inc\r", "inc2\r"},
+        {"5 ", "inc inc inc\r", "inc2 inc2 inc2\r"},
+        {"5 ", "small\r", "small2\r"},
+        {"1 ", "small small\r", "small2 small2\r"},
+        {"5 ", "nought\r", "nought2\r"},
+        {"\"5\" ", "inc\r", "inc2\r"},
+        {"", "small\r", "small2\r"},
     };
     uint32_t used;
     {
@@ -189,7 +203,8 @@ TEST(HeapExhaustion, OnARoomyHeapAReferenceAndItsWordRunOutWhereTheTwoWould) {
             apart.type(c.apart);
             std::vector<std::string> messages = fused.takeMessages();
             if (!messages.empty() && messages.back() == "Error: Out of memory") ++ranOut;
-            SCOPED_TRACE(::testing::Message() << c.before << c.fused << " with " << room << " free");
+            SCOPED_TRACE(::testing::Message()
+                         << c.before << c.fused << " with " << room << " free");
             EXPECT_EQ(messages, apart.takeMessages());
             EXPECT_EQ(fused.stack(), apart.stack());
             EXPECT_EQ(fused.freeMemory(), apart.freeMemory());

@@ -67,10 +67,12 @@ TEST(Interruption, AnEndlessLoopIsAbandonedAndTheSessionGoesOn) {
 }
 
 // A budget of checks ends a loop after as many rounds on a roomy heap, where a reference and
-// the word after it run as one, as on a heap placed block by block, where they run one by one.
-TEST(Interruption, AReferenceAndItsWordCountAsTheTwoWould) {
-    const std::string Loop = "{8} \"until\" -> {32} \"+\" -> {41} \"value\" -> 0 \"n\" -> "
-                             "[ 'n' value 1 + 'n' -> 0 ] until n\r";
+// the word after it, and a Number and the operator after it, run as one, as on a heap placed
+// block by block, where they run one by one.
+TEST(Interruption, TwoElementsRunAsOneCountAsTheTwoWould) {
+    const std::string Loop =
+        "{8} \"until\" -> {32} \"+\" -> {41} \"value\" -> {37} \"<\" -> {3} \"drop\" -> "
+        "0 \"n\" -> [ 'n' value 1 + 'n' -> 5 2 < drop 0 ] until n\r";
     std::string counted;
     for (uint32_t heap : {HeapModel::LargestModelled, HeapModel::LargestModelled + 8}) {
         for (unsigned long budget : {1000ul, 1001ul, 1002ul, 1003ul}) {
