@@ -107,6 +107,11 @@ std::string readScratchFile(const std::string& name) {
     return contents.str();
 }
 
+uint32_t heapFor(size_t inputSize) {
+    constexpr uint32_t Roomy = 1 << 20;
+    return inputSize % 4 == 3 ? Roomy : 0;
+}
+
 Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments,
                 uint32_t heapBytes) {
     FuzzFrontEnd frontEnd(keys);

@@ -20,6 +20,10 @@ struct Outcome {
 Outcome runKeys(const std::string& keys, const std::vector<std::string>& arguments = {},
                 uint32_t heapBytes = 0);
 
+// The heap an input runs on: the palmtop's, or for one input in four (by its length) a roomy
+// one, where the interpreter takes the ways that only a roomy heap allows.
+uint32_t heapFor(size_t inputSize);
+
 // The scratch folder, emptied for each input.
 const std::string& scratchFolder();
 void emptyScratchFolder();

@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velk::fuzzing::emptyScratchFolder();
-    velk::fuzzing::runKeys(std::string(reinterpret_cast<const char*>(data), size));
+    velk::fuzzing::runKeys(std::string(reinterpret_cast<const char*>(data), size), {},
+                           velk::fuzzing::heapFor(size));
     return 0;
 }

@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velk::fuzzing::emptyScratchFolder();
     velk::fuzzing::writeScratchFile("input.vlk",
                                     std::string(reinterpret_cast<const char*>(data), size));
-    velk::fuzzing::runKeys("\x1b", {"input.vlk"});
+    velk::fuzzing::runKeys("\x1b", {"input.vlk"}, velk::fuzzing::heapFor(size));
     return 0;
 }
