@@ -37,8 +37,8 @@ class Context {
         if (--checksToLook_ == 0) [[unlikely]]
             lookAtInterruptions();
     }
-    // Whether the next check only counts, and so can neither interrupt nor look at the host.
-    bool nextCheckOnlyCounts() const { return checksToLook_ > 1; }
+    // Whether the next checks only count, and so can neither interrupt nor look at the host.
+    bool nextChecksOnlyCount(unsigned long checks) const { return checksToLook_ > checks; }
     // A budget of checks after which every step is interrupted; 0 for none. The fuzzers use it
     // to end loops that never end.
     void setStepBudget(unsigned long checks) {

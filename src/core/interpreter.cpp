@@ -202,7 +202,7 @@ inline bool Interpreter::runReferenceAndWord(const Value& reference, const Value
     bool storing = number == StorePrimitive;
     if (!storing && number != static_cast<uint8_t>(Op::Value)) return false;
     Charges& heap = charges();
-    if (!heap.sharesContents() || depth_ >= ExecutionLimit || !ownContext_.nextCheckOnlyCounts())
+    if (!heap.sharesContents() || depth_ >= ExecutionLimit || !ownContext_.nextChecksOnlyCount(1))
         return false;
     constexpr uint32_t Pushed =
         Charges::rounded(PalmtopBytes::Word) + Charges::rounded(PalmtopBytes::VectorNode);
@@ -241,7 +241,7 @@ inline bool Interpreter::runNumberAndOperator(const Value& number, const Value& 
     Charges& heap = charges();
     DataStack& data = stack();
     if (!heap.sharesContents() || data.count() < 1 || depth_ >= ExecutionLimit ||
-        !ownContext_.nextCheckOnlyCounts())
+        !ownContext_.nextChecksOnlyCount(1))
         return false;
     Value& left = data.held(1);
     if (!left.is(TypeCode::Number) || !left.charged()) return false;
@@ -260,6 +260,81 @@ inline bool Interpreter::runNumberAndOperator(const Value& number, const Value& 
     if (!heap.hasRoom(Pushed + Charges::rounded(PalmtopBytes::String))) return false;
     ownContext_.checkInterruption();
     left = binaryOfNumbers(ownContext_, op, left.real(), number.real());
+    return true;
+}
+
+namespace {
+
+bool boundToPrimitive(const Value& word, uint8_t number) {
+    if (!word.is(TypeCode::Word)) return false;
+    const Value& bound = word.definition().boundValue();
+    return bound.is(TypeCode::Primitive) && bound.primitiveNumber() == number;
+}
+
+constexpr uint8_t IfElsePrimitive = 7;
+constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
+
+} // namespace
+
+// The parts of an ifelse written in the run, as in "[ ] [ dup 1 - ] ifelse", or the else part
+// alone after a then part on the stack, as the vocabulary's if does: on a roomy heap the part
+// chosen begins to run at once, without the copies of the literals pushed and taken off again,
+// when nothing could fail or be interrupted (room for the copies pushed and for those that
+// ifelse keeps, two levels, two checks that only count, a frame, vectors within the nesting
+// limit); otherwise the elements run one by one. The chosen part runs as a copy, and the run
+// keeps the charges of the other part and of the condition until it ends, as ifelse does.
+bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
+    const VectorBody& body = run.running.body();
+    const Value& second = body.at(run.next);
+    bool twoWritten = second.is(TypeCode::Vector);
+    if (twoWritten && run.next + 1 >= run.end) return false;
+    if (!boundToPrimitive(twoWritten ? body.at(run.next + 1) : second, IfElsePrimitive))
+        return false;
+    Charges& heap = charges();
+    DataStack& data = stack();
+    int fromStack = twoWritten ? 1 : 2;
+    if (!heap.sharesContents() || data.count() < fromStack || depth_ + 2 > ExecutionLimit ||
+        !ownContext_.nextChecksOnlyCount(2) || frames_.size() >= MostFrames)
+        return false;
+    Value& condition = data.held(fromStack);
+    Value* thenOnStack = twoWritten ? nullptr : &data.held(1);
+    const Value& thenPart = twoWritten ? part : *thenOnStack;
+    const Value& elsePart = twoWritten ? second : part;
+    if (!condition.charged() || (thenOnStack != nullptr && !thenOnStack->charged()) ||
+        !thenPart.is(TypeCode::Vector) || !thenPart.body().nestsWithinLimit() ||
+        !elsePart.body().nestsWithinLimit())
+        return false;
+    uint32_t thenBytes = Value::bytesOf(thenPart, true);
+    uint32_t elseBytes = Value::bytesOf(elsePart, true);
+    uint32_t conditionBytes = Value::bytesOf(condition, true);
+    // The copies written in the run are pushed with their nodes; then ifelse makes sure of the
+    // room for its own copies of the three.
+    uint32_t pushed = (twoWritten ? thenBytes + NodeBytes : 0) + elseBytes + NodeBytes;
+    if (!heap.hasRoom(pushed + elseBytes + thenBytes + conditionBytes)) return false;
+
+    run.next += twoWritten ? 2 : 1;
+    frames_.emplace_back(Frame::Kind::Run, 2, Value(), uint8_t{0});
+    Frame& begun = frames_.back();
+    // The level and check of the word, then those of the run it begins.
+    ownContext_.checkInterruption();
+    ownContext_.checkInterruption();
+    depth_ += 2;
+    auto charge = [&heap](uint32_t bytes) {
+        heap.takeRounded(bytes);
+        return bytes;
+    };
+    bool truth = isTrue(condition);
+    uint32_t kept = condition.handOverCharge();
+    if (truth) {
+        begun.running = thenOnStack != nullptr ? Value(std::move(*thenOnStack)) : part.clone(heap);
+        kept += charge(elseBytes);
+    } else {
+        begun.running = elsePart.clone(heap);
+        kept += thenOnStack != nullptr ? thenOnStack->handOverCharge() : charge(thenBytes);
+    }
+    begun.heldBytes = kept;
+    begun.end = static_cast<uint32_t>(begun.running.count());
+    data.dropHeld(fromStack);
     return true;
 }
 
@@ -422,6 +497,8 @@ void Interpreter::runFrames(size_t base) {
                         ++run.next;
                     else
                         stack().pushCopy(element);
+                } else if (element.is(TypeCode::Vector) && run.next < run.end) {
+                    if (!runPartsAndIfElse(run, element)) stack().pushCopy(element);
                 } else if (element.is(TypeCode::WordRef) && run.next < run.end) [[unlikely]] {
                     if (runReferenceAndWord(element, body.at(run.next)))
                         ++run.next;

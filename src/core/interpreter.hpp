@@ -109,6 +109,7 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] void enterLevel();
     [[gnu::always_inline]] bool runReferenceAndWord(const Value& reference, const Value& word);
     [[gnu::always_inline]] bool runNumberAndOperator(const Value& number, const Value& word);
+    bool runPartsAndIfElse(Frame& run, const Value& part);
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();

@@ -141,11 +141,12 @@ TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) 
     }
 }
 
-// Inside a run, a reference followed by -> or value, and a Number followed by an arithmetic
-// operator or a comparison, are one step on a roomy heap: each must run out, report and leave
-// the stack and the heap exactly as its two elements run one by one would. The words "set",
-// "val", "plus", "less" and "over" reach the same primitives through a reference, which the
-// interpreter does not run as one with what comes before, so they show the two elements apart.
+// Inside a run, a reference followed by -> or value, a Number followed by an arithmetic operator
+// or a comparison, and the parts of an ifelse written before it, are one step on a roomy heap:
+// each must run out, report and leave the stack and the heap exactly as its elements run one by
+// one would. The words "set", "val", "plus", "less", "over" and "either" reach the same
+// primitives through a reference, which the interpreter does not run as one with what comes
+// before, so they show the elements apart.
 TEST(HeapExhaustion, OnARoomyHeapTwoElementsRunAsOneRunOutWhereTheTwoWould) {
     const std::string Setup = Names +
                               "{4} \"swap\" -> {8} \"until\" -> {36} \"=\" -> "
@@ -157,6 +158,10 @@ TEST(HeapExhaustion, OnARoomyHeapTwoElementsRunAsOneRunOutWhereTheTwoWould) {
                               "[ 1 + ] \"inc\" -> [ 1 plus ] \"inc2\" -> "
                               "[ 2 < ] \"small\" -> [ 2 less ] \"small2\" -> "
                               "[ 0 / ] \"nought\" -> [ 0 over ] \"nought2\" -> "
+                              "{7} \"ifelse\" -> 'ifelse' \"either\" -> "
+                              "[ [ 1 2 ] [ 3 ] ifelse ] \"pick\" -> "
+                              "[ [ 1 2 ] [ 3 ] either ] \"pick2\" -> "
+                              "[ [ 4 5 ] ifelse ] \"maybe\" -> [ [ 4 5 ] either ] \"maybe2\" -> "
                               // a vector of 1000 Numbers, whose copies fill more than 640 KiB
                               "0 [ 7 swap 1 + dup 1000 = ] until drop tv "
                               "dup dup dup dup dup dup dup dup dup dup dup dup dup dup dup "
@@ -181,6 +186,14 @@ TEST(HeapExhaustion, OnARoomyHeapTwoElementsRunAsOneRunOutWhereTheTwoWould) {
         {"5 ", "nought\r", "nought2\r"},
         {"\"5\" ", "inc\r", "inc2\r"},
         {"", "small\r", "small2\r"},
+        {"1 ", "pick\r", "pick2\r"},
+        {"0 ", "pick\r", "pick2\r"},
+        {"\"true\" ", "pick pick\r", "pick2 pick2\r"},
+        {"", "pick\r", "pick2\r"},
+        {"1 [ 6 7 8 ] ", "maybe\r", "maybe2\r"},
+        {"0 [ 6 7 8 ] ", "maybe\r", "maybe2\r"},
+        {"1 5 ", "maybe\r", "maybe2\r"},
+        {"[ 6 ] ", "maybe\r", "maybe2\r"},
     };
     uint32_t used;
     {

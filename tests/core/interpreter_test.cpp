@@ -67,12 +67,13 @@ TEST(Interruption, AnEndlessLoopIsAbandonedAndTheSessionGoesOn) {
 }
 
 // A budget of checks ends a loop after as many rounds on a roomy heap, where a reference and
-// the word after it, and a Number and the operator after it, run as one, as on a heap placed
-// block by block, where they run one by one.
-TEST(Interruption, TwoElementsRunAsOneCountAsTheTwoWould) {
+// the word after it, a Number and the operator after it, and the parts of an ifelse and the
+// ifelse run as one, as on a heap placed block by block, where they run one by one.
+TEST(Interruption, ElementsRunAsOneCountAsTheyWould) {
     const std::string Loop =
         "{8} \"until\" -> {32} \"+\" -> {41} \"value\" -> {37} \"<\" -> {3} \"drop\" -> "
-        "0 \"n\" -> [ 'n' value 1 + 'n' -> 5 2 < drop 0 ] until n\r";
+        "{7} \"ifelse\" -> 0 \"n\" -> "
+        "[ 'n' value 1 + 'n' -> 5 2 < drop 1 [ 2 ] [ ] ifelse drop 0 ] until n\r";
     std::string counted;
     for (uint32_t heap : {HeapModel::LargestModelled, HeapModel::LargestModelled + 8}) {
         for (unsigned long budget : {1000ul, 1001ul, 1002ul, 1003ul}) {
@@ -87,6 +88,22 @@ TEST(Interruption, TwoElementsRunAsOneCountAsTheTwoWould) {
     }
     std::string blockByBlock = counted.substr(0, counted.find('|'));
     EXPECT_EQ(counted, blockByBlock + "|" + blockByBlock + "|");
+}
+
+// A recursion through ifelse meets the nesting limit after as many calls on a roomy heap, where
+// the parts and the ifelse run as one, as on a heap placed block by block.
+TEST(Interruption, ARecursionThroughIfElseNestsAsDeepOnEveryHeap) {
+    const std::string Deep = "{32} \"+\" -> {41} \"value\" -> {7} \"ifelse\" -> 0 \"n\" -> "
+                             "0 \"r\" -> [ 'n' value 1 + 'n' -> 1 [ r ] [ ] ifelse ] 'r' -> "
+                             "r n\r";
+    std::vector<std::string> stacks;
+    for (uint32_t heap : {HeapModel::LargestModelled, 16u << 20}) {
+        TestMachine m({.heap = heap});
+        m.type(Deep);
+        EXPECT_EQ(m.messages(), std::vector<std::string>{"Error: Nesting too deep"}) << heap;
+        stacks.push_back(m.stack());
+    }
+    EXPECT_EQ(stacks[0], stacks[1]);
 }
 
 } // namespace
