@@ -8,32 +8,40 @@ namespace velk {
 // One word more than the granules need, never free, so that a run's search may look into the
 // next word. A fresh heap is one free run, which every search starts at.
 FirstFitHeap::FirstFitHeap(uint32_t size)
-    : granules_(size / Granule), partial_(size % Granule), free_(granules_),
+    : granules_(size / Granule), partial_(size % Granule), free_(0),
       words_(granules_ / WordBits + 1), summary_((words_.size() + WordBits - 1) / WordBits),
-      groups_(summary_.size()), noRun_(static_cast<Word>(words_.size() - 1)) {
-    if (granules_ > 0) markFreeAcross(0, granules_);
+      groups_(summary_.size()), noRun_(static_cast<Word>(words_.size() - 1)), startWord_{},
+      topWord_(0) {
+    if (granules_ > 0) markFree(0, granules_);
 }
 
-void FirstFitHeap::markUsedAcross(uint32_t first, uint32_t count) {
+void FirstFitHeap::markUsed(uint32_t first, uint32_t count) {
     for (uint32_t granule = first, end = first + count; granule < end;) {
         size_t word = granule / WordBits;
         uint32_t low = granule % WordBits;
         uint32_t length = std::min(WordBits - low, end - granule);
-        words_[word] &= ~bitsOf(low, length);
+        words_[word] &= ~(LowBits[length] << low);
         if (words_[word] == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
         granule += length;
     }
+    free_ -= count;
 }
 
-void FirstFitHeap::markFreeAcross(uint32_t first, uint32_t count) {
+void FirstFitHeap::markFree(uint32_t first, uint32_t count) {
     for (uint32_t granule = first, end = first + count; granule < end;) {
         size_t word = granule / WordBits;
         uint32_t low = granule % WordBits;
         uint32_t length = std::min(WordBits - low, end - granule);
-        words_[word] |= bitsOf(low, length);
+        words_[word] |= LowBits[length] << low;
         summary_[word / WordBits] |= uint64_t{1} << (word % WordBits);
         granule += length;
     }
+    free_ += count;
+}
+
+void FirstFitHeap::releaseAcross(uint32_t first, uint32_t count) {
+    markFree(first, count);
+    lowerStarts(lowestStart(first));
 }
 
 // A run that fills a word to its end goes on in the next word if that starts with a free
@@ -55,17 +63,61 @@ template <typename Visit> void FirstFitHeap::eachFreeRun(Visit visit) const {
                 length = ones;
             }
             if (low + ones == WordBits) break;
-            bits &= bitsFrom(low + ones);
+            bits &= AllBits << (low + ones);
         }
     }
     if (length > 0) visit(start, length);
 }
 
 uint32_t FirstFitHeap::takeSearching(uint32_t count) {
-    uint32_t first = count <= KeptSizes ? takeShort(count) : takeLong(count);
-    if (first == NoSpace) return NoSpace;
-    reach_ = reach_ > first + count ? reach_ : first + count;
-    return first * Granule;
+    uint32_t first;
+    switch (count) {
+    case 1: first = takeShort<1>(); break;
+    case 2: first = takeShort<2>(); break;
+    case 3: first = takeShort<3>(); break;
+    case 4: first = takeShort<4>(); break;
+    case 5: first = takeShort<5>(); break;
+    case 6: first = takeShort<6>(); break;
+    case 7: first = takeShort<7>(); break;
+    case 8: first = takeShort<8>(); break;
+    default: first = takeLong(count); break;
+    }
+    return first == NoSpace ? NoSpace : first * Granule;
+}
+
+// The first granule of a new block of Count granules, or NoSpace, looked for word by word from
+// the word of its size, within which take found no run: there only a run from its top on into
+// the next word is left. In every word after it a run within the word comes before the one from
+// its top (there is always a next word, of zeros at the end).
+template <uint32_t Count> uint32_t FirstFitHeap::takeShort() {
+    auto word = static_cast<size_t>(startWord_[Count - 1]);
+    uint64_t bits = words_[word];
+    uint32_t first;
+    for (;;) {
+        if (Count > 1) {
+            auto tail = static_cast<uint32_t>(std::countl_one(bits));
+            if (tail != 0 &&
+                tail + static_cast<uint32_t>(std::countr_one(words_[word + 1])) >= Count) {
+                first = static_cast<uint32_t>((word + 1) * WordBits) - tail;
+                markUsed(first, Count);
+                break;
+            }
+        }
+        word = nextFreeWord(word + 1);
+        if (word == NoWord) {
+            raiseStarts(Count, noRun_);
+            return NoSpace;
+        }
+        bits = words_[word];
+        uint64_t starts = runStarts(bits, Count);
+        if (starts != 0) {
+            first = cutLowest(word, bits, starts, Count);
+            break;
+        }
+    }
+    raiseStarts(Count, static_cast<Word>(word));
+    topWord_ = std::max(topWord_, static_cast<uint32_t>(word + 1));
+    return first;
 }
 
 uint32_t FirstFitHeap::takeLong(uint32_t count) {
@@ -75,24 +127,34 @@ uint32_t FirstFitHeap::takeLong(uint32_t count) {
         found = start;
         return true;
     });
-    if (found != NoSpace) markUsed(found, count);
+    if (found == NoSpace) return NoSpace;
+    markUsed(found, count);
+    topWord_ = std::max(topWord_, (found + count - 1) / WordBits);
     return found;
 }
 
-// The unused top is found first, from the highest granule that a block has reached down to
-// the first one in use. No hole is larger than all of them together: while they add up to no
-// more than the unused top, the top is the largest free block, and the holes need not be
+// The unused top is found first, from the top of the highest word that a block may be in down
+// to the first granule in use. No hole is larger than all of them together: while they add up
+// to no more than the unused top, the top is the largest free block, and the holes need not be
 // looked at.
 uint32_t FirstFitHeap::largestFree() const {
-    while (reach_ > 0) {
-        uint32_t below = (reach_ - 1) % WordBits + 1; // granules of this word under the reach
-        uint64_t bits = words_[(reach_ - 1) / WordBits] << (WordBits - below);
+    uint32_t reach = std::min(granules_, (topWord_ + 1) * WordBits);
+    while (reach > 0) {
+        uint32_t below = (reach - 1) % WordBits + 1; // granules of this word under the reach
+        uint64_t bits = words_[(reach - 1) / WordBits] << (WordBits - below);
         auto free = static_cast<uint32_t>(std::countl_one(bits));
-        reach_ -= free;
+        reach -= free;
         if (free < below) break;
     }
-    uint32_t topFree = (granules_ - reach_) * Granule + partial_;
-    uint32_t holes = free_ - (granules_ - reach_);
+    // The next figures start from the word of the highest block, or higher where a request of
+    // a kept size may yet be met without a search.
+    uint32_t top = reach == 0 ? 0 : (reach - 1) / WordBits;
+    for (size_t size = 0; size < KeptSizes; ++size)
+        if (startWord_[size] != noRun_)
+            top = std::max(top, static_cast<uint32_t>(startWord_[size]));
+    topWord_ = top;
+    uint32_t topFree = (granules_ - reach) * Granule + partial_;
+    uint32_t holes = free_ - (granules_ - reach);
     if (holes * Granule <= topFree) return topFree;
     uint32_t longest = 0;
     eachFreeRun([&](uint32_t, uint32_t length) {

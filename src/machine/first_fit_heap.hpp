@@ -41,36 +41,48 @@ class FirstFitHeap {
             auto word = static_cast<size_t>(startWord_[count - 1]);
             uint64_t bits = words_[word];
             uint64_t starts = runStarts(bits, count);
-            if (starts != 0) {
-                uint32_t first = cutLowest(word, bits, starts, count);
-                reach_ = reach_ > first + count ? reach_ : first + count;
-                return first * Granule;
-            }
+            if (starts != 0) return cutLowest(word, bits, starts, count) * Granule;
         }
         return takeSearching(count);
     }
     // Frees the block of `count` granules that take gave at `address`.
-    void release(uint32_t address, uint32_t count) { markFree(address / Granule, count); }
+    void release(uint32_t address, uint32_t count) {
+        uint32_t first = address / Granule;
+        uint32_t offset = first % WordBits;
+        if (offset + count > WordBits) return releaseAcross(first, count);
+        size_t word = first / WordBits;
+        words_[word] |= LowBits[count] << offset;
+        summary_[word / WordBits] |= uint64_t{1} << (word % WordBits);
+        free_ += count;
+        // A run of a kept size that was not free before holds a granule of this block, so it
+        // begins at most KeptSizes - 1 granules below it. The start words rise with the size:
+        // where the largest size's is no higher, none has to come down.
+        if (lowestStart(first) < startWord_[KeptSizes - 1]) lowerStarts(lowestStart(first));
+    }
 
     uint32_t totalFree() const { return free_ * Granule + partial_; }
     uint32_t largestFree() const;
 
   private:
-    // Word indices fit 16 bits, so that lowering the words of all sizes is one vector minimum.
+    // Word indices fit 16 bits, so that the words of all the kept sizes are one vector.
     using Word = int16_t;
+    using Words = Word __attribute__((vector_size(KeptSizes * sizeof(Word))));
+    static constexpr Words Sizes = {1, 2, 3, 4, 5, 6, 7, 8};
     static constexpr size_t NoWord = SIZE_MAX;
     static constexpr uint64_t AllBits = ~uint64_t{0};
+    // The lowest `count` bits, for a count from 0 to 64.
+    static constexpr std::array<uint64_t, WordBits + 1> LowBits = [] {
+        std::array<uint64_t, WordBits + 1> bits{};
+        for (uint32_t count = 1; count <= WordBits; ++count)
+            bits[count] = AllBits >> (WordBits - count);
+        return bits;
+    }();
 
-    static uint64_t bitsFrom(uint32_t low) { return AllBits << low; } // low < WordBits
-    // Bits low to low + count - 1 of a word, which they must fit.
-    static uint64_t bitsOf(uint32_t low, uint32_t count) {
-        return bitsFrom(low) & (AllBits >> (WordBits - low - count));
-    }
     // The first word from `word` on that has a free granule, or NoWord.
     size_t nextFreeWord(size_t word) const {
         size_t group = word / WordBits;
         if (group >= groups_) return NoWord;
-        uint64_t marks = summary_[group] & bitsFrom(word % WordBits);
+        uint64_t marks = summary_[group] & (AllBits << (word % WordBits));
         while (marks == 0) {
             if (++group == groups_) return NoWord;
             marks = summary_[group];
@@ -92,40 +104,9 @@ class FirstFitHeap {
         uint64_t quads = pairs & (pairs >> 2);
         return quads & (quads >> (count - 4));
     }
-    // The first granule of a new block of `count` (at most KeptSizes) granules, or NoSpace. Most
-    // requests are met in the word where the last one of their size was. A block within one word
-    // is cut out of it by the lowest start alone, so that the next request or free of the word
-    // need not wait for the start's number. Only the run that reaches the top of a word may go on
-    // into the next (there is always a next word, of zeros at the end).
-    uint32_t takeShort(uint32_t count) {
-        Word& from = startWord_[count - 1];
-        auto word = static_cast<size_t>(from);
-        if (words_[word] == 0) word = nextFreeWord(word);
-        for (; word != NoWord; word = nextFreeWord(word + 1)) {
-            uint64_t bits = words_[word];
-            uint64_t starts = runStarts(bits, count);
-            auto base = static_cast<uint32_t>(word * WordBits);
-            uint32_t first;
-            if (starts != 0) {
-                first = cutLowest(word, bits, starts, count);
-            } else {
-                auto tail = static_cast<uint32_t>(std::countl_one(bits));
-                if (tail == 0 ||
-                    tail + static_cast<uint32_t>(std::countr_one(words_[word + 1])) < count)
-                    continue;
-                first = base + WordBits - tail;
-                markUsed(first, count);
-            }
-            from = static_cast<Word>(word);
-            highestStart_ = highestStart_ > from ? highestStart_ : from;
-            return first;
-        }
-        from = noRun_;
-        highestStart_ = noRun_;
-        return NoSpace;
-    }
-    // The block at the lowest of the starts of runs within word, whose bits are bits; the
-    // word becomes the one to start from for its size.
+    // The first granule of the block cut at the lowest of the starts of runs within word, whose
+    // bits are bits. It is cut out by the lowest start alone, so that the next request or free
+    // of the word need not wait for the start's number.
     uint32_t cutLowest(size_t word, uint64_t bits, uint64_t starts, uint32_t count) {
         uint64_t lowest = starts & (0 - starts);
         // The bits shifted out are those of granules past the word's end.
@@ -133,56 +114,47 @@ class FirstFitHeap {
         words_[word] = left;
         if (left == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
         free_ -= count;
-        return static_cast<uint32_t>(word * WordBits) + static_cast<uint32_t>(std::countr_zero(starts));
+        return static_cast<uint32_t>(word * WordBits) +
+               static_cast<uint32_t>(std::countr_zero(starts));
     }
     uint32_t takeSearching(uint32_t count);
+    template <uint32_t Count> uint32_t takeShort();
     uint32_t takeLong(uint32_t count);
-    void markUsed(uint32_t first, uint32_t count) {
-        free_ -= count;
-        uint32_t offset = first % WordBits;
-        if (offset + count > WordBits) return markUsedAcross(first, count);
-        size_t word = first / WordBits;
-        words_[word] &= ~bitsOf(offset, count);
-        if (words_[word] == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
+    void markUsed(uint32_t first, uint32_t count);
+    void markFree(uint32_t first, uint32_t count);
+    void releaseAcross(uint32_t first, uint32_t count);
+    // The word of the lowest granule where a run of a kept size through `first` may begin.
+    static Word lowestStart(uint32_t first) {
+        return static_cast<Word>((first < KeptSizes - 1 ? 0 : first - (KeptSizes - 1)) / WordBits);
     }
-    void markFree(uint32_t first, uint32_t count) {
-        free_ += count;
-        // A run of a kept size that was not free before holds a granule of this block, so it
-        // begins at most KeptSizes - 1 granules below it. Most blocks are freed above where
-        // the searches start.
-        auto lowest =
-            static_cast<Word>((first < KeptSizes ? 0 : first - (KeptSizes - 1)) / WordBits);
-        if (lowest < highestStart_) {
-            for (Word& from : startWord_)
-                from = from < lowest ? from : lowest;
-            highestStart_ = lowest;
-        }
-        uint32_t offset = first % WordBits;
-        if (offset + count > WordBits) return markFreeAcross(first, count);
-        size_t word = first / WordBits;
-        words_[word] |= bitsOf(offset, count);
-        summary_[word / WordBits] |= uint64_t{1} << (word % WordBits);
+    // Runs of every kept size may now begin in `word`.
+    void lowerStarts(Word word) {
+        Words lower = startWord_ > word;
+        startWord_ = (startWord_ & ~lower) | (word & lower);
     }
-    void markUsedAcross(uint32_t first, uint32_t count);
-    void markFreeAcross(uint32_t first, uint32_t count);
+    // The lowest run of `count` granules begins in `word`, so no longer one begins below it.
+    void raiseStarts(uint32_t count, Word word) {
+        Words raise = (Sizes >= static_cast<Word>(count)) & (startWord_ < word);
+        startWord_ = (startWord_ & ~raise) | (word & raise);
+    }
     // Calls visit(first granule, granules) for each free run from the lowest up, until it
     // returns true.
     template <typename Visit> void eachFreeRun(Visit visit) const;
 
     uint32_t granules_;
-    uint32_t partial_; // bytes above the last whole granule, free but never large enough
-    uint32_t free_;    // free granules
-    // No block in use reaches above this granule; the unused top begins at it or below.
-    mutable uint32_t reach_ = 0;
-    std::vector<uint64_t> words_;   // bit set: free granule
+    uint32_t partial_;            // bytes above the last whole granule, free but never large enough
+    uint32_t free_;               // free granules
+    std::vector<uint64_t> words_; // bit set: free granule
     std::vector<uint64_t> summary_; // bit set: word of words_ with a free granule
     size_t groups_;                 // words of summary_
-    // For blocks of 1 to KeptSizes granules: no run of free granules that long begins in a word
-    // below this one.
     // Where no run of a size begins at all: the word past the granules, never free.
     Word noRun_;
-    alignas(16) std::array<Word, KeptSizes> startWord_{};
-    Word highestStart_ = 0; // none of startWord_ is above it
+    // For blocks of 1 to KeptSizes granules: no run of free granules that long begins in a word
+    // below this one. They rise with the size, as a longer run holds shorter ones.
+    Words startWord_;
+    // No block in use lies in a word above this one: the searches raise it, and a request met
+    // in the word of its size is no higher.
+    mutable uint32_t topWord_;
 };
 
 } // namespace velk

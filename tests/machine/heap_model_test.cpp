@@ -94,6 +94,23 @@ TEST(HeapModel, TheTopJoinsHolesAcrossWords) {
     EXPECT_EQ(heap.largestFree(), 2001u);
 }
 
+TEST(HeapModel, TheTopIsFoundAboveABlockMetWhereTheLastOfItsSizeWas) {
+    // Three words of one-granule blocks; in the fourth, a block of eight granules above seven
+    // holes. Once both go, the fourth word is free, yet the next block of eight is met there
+    // without a search, above every block that the last figures saw.
+    HeapModel heap(2048);
+    for (uint32_t granule = 0; granule < 200; ++granule)
+        ASSERT_EQ(heap.allocate(8), granule * 8);
+    for (uint32_t granule = 192; granule < 199; ++granule)
+        heap.release(granule * 8, 8);
+    ASSERT_EQ(heap.allocate(64), 200u * 8);
+    heap.release(199 * 8, 8);
+    heap.release(200 * 8, 64);
+    EXPECT_EQ(heap.largestFree(), 2048u - 192 * 8);
+    EXPECT_EQ(heap.allocate(64), 192u * 8);
+    EXPECT_EQ(heap.largestFree(), 2048u - 200 * 8);
+}
+
 TEST(HeapModel, ExhaustionLeavesTheHeapAsItWas) {
     for (uint32_t size : {2000u, 2001u, HeapModel::LargestModelled + 1}) {
         HeapModel heap(size);
