@@ -65,7 +65,7 @@ class DataStack {
     void swap() {
         ensure(2);
         size_t last = elements_.size() - 1;
-        std::swap(elements_[last], elements_[last - 1]);
+        Element::exchange(elements_[last], elements_[last - 1]);
     }
     void dropN(int n) {
         ensure(n);

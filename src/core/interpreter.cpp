@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -477,8 +478,10 @@ void Interpreter::runFrames(size_t base) {
         case Frame::Kind::Run:
         case Frame::Kind::RepeatRun: {
             // The run goes on element by element for as long as its frame is the last one:
-            // frames are only added while an element is interpreted, none ends.
-            size_t frames = frames_.size();
+            // frames are only added while an element is interpreted, none ends. A frame added
+            // moves the end of the frames, also when they move to new memory (which the old
+            // memory, still held while they move, cannot overlap).
+            const Frame* const last = std::to_address(frames_.end());
             do {
                 // The frame holds the vector, so the element stays while it is interpreted; the
                 // frame itself may move as frames are added.
@@ -507,7 +510,7 @@ void Interpreter::runFrames(size_t base) {
                 } else {
                     stack().pushCopy(element);
                 }
-            } while (frames_.size() == frames);
+            } while (std::to_address(frames_.end()) == last);
             break;
         }
         case Frame::Kind::Repeat:

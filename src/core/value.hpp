@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/charges.hpp"
@@ -106,6 +107,13 @@ class Value {
     }
     Value(const Value&) = delete;
     Value& operator=(const Value&) = delete;
+    // Exchanges two values, charges and all: nothing is made or let go.
+    static void exchange(Value& a, Value& b) noexcept {
+        std::swap(a.payload_, b.payload_);
+        std::swap(a.charges_, b.charges_);
+        std::swap(a.block_, b.block_);
+        std::swap(a.type_, b.type_);
+    }
 
     static Value undefined(Charges& charges) {
         return Value(charges, TypeCode::Undefined, Charges::rounded(PalmtopBytes::Undefined));
@@ -248,6 +256,10 @@ struct Element {
         : value(v.clone(charges)), node(charges.take(PalmtopBytes::VectorNode)) {}
     Value value;
     uint32_t node = Charges::NoBlock;
+    static void exchange(Element& a, Element& b) noexcept {
+        Value::exchange(a.value, b.value);
+        std::swap(a.node, b.node);
+    }
 };
 
 // The elements of a Vector, shared by the copies of a Vector on a roomy heap. Element 1 comes
