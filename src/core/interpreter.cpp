@@ -303,7 +303,8 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     const Value& elsePart = twoWritten ? second : part;
     if (!condition.charged() || (thenOnStack != nullptr && !thenOnStack->charged()) ||
         !thenPart.is(TypeCode::Vector) || !thenPart.body().nestsWithinLimit() ||
-        !elsePart.body().nestsWithinLimit())
+        !elsePart.body().nestsWithinLimit() ||
+        (condition.is(TypeCode::Vector) && !condition.body().nestsWithinLimit()))
         return false;
     uint32_t thenBytes = Value::bytesOf(thenPart, true);
     uint32_t elseBytes = Value::bytesOf(elsePart, true);

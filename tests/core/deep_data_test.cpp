@@ -77,6 +77,33 @@ TEST(DeepData, TheLimitHoldsForCopiesAndComparisons) {
     EXPECT_EQ(m.depth(), 3);
 }
 
+// A vector beyond the nesting limit as the condition of an ifelse, and as the value that ->
+// stores, inside runs where these are one step on a roomy heap: each abandons the step as the
+// elements run one by one do ("either" and "set" reach the same primitives through a
+// reference, which never runs as one with what comes before).
+TEST(DeepData, BeyondTheNestingLimitElementsRunAsOneAbandonTheStepAsApart) {
+    const std::string Words =
+        "{7} \"ifelse\" -> 'ifelse' \"either\" -> '->' \"set\" -> "
+        "0 \"v\" -> "
+        "[ [ 1 ] [ 2 ] ifelse ] \"pick\" -> [ [ 1 ] [ 2 ] either ] \"pick2\" -> "
+        "[ 'v' -> ] \"put\" -> [ 'v' set ] \"put2\" -> ";
+    struct Case {
+        const char* fused;
+        const char* apart;
+    };
+    for (Case c : {Case{"pick\r", "pick2\r"}, Case{"put\r", "put2\r"}}) {
+        SCOPED_TRACE(c.fused);
+        TestMachine fused({.heap = 64u << 20});
+        TestMachine apart({.heap = 64u << 20});
+        fused.type(Words + nestedVector(10001) + c.fused);
+        apart.type(Words + nestedVector(10001) + c.apart);
+        EXPECT_EQ(fused.messages(), std::vector<std::string>{"Error: Nesting too deep"});
+        EXPECT_EQ(fused.messages(), apart.messages());
+        EXPECT_EQ(fused.depth(), apart.depth());
+        EXPECT_EQ(fused.freeMemory(), apart.freeMemory());
+    }
+}
+
 // On a roomy heap copies share their contents: a change to one is made on a copy of its own.
 TEST(SharedContents, AChangeToACopyLeavesTheOthers) {
     const std::string names = "{24} \"putat\" -> {11} \"dup\" -> {41} \"value\" -> ";
