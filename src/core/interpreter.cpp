@@ -10,6 +10,7 @@
 
 #include "primitives/frequent_handlers.hpp"
 #include "primitives/primitive_list.hpp"
+#include "values/number_text.hpp"
 #include "values/protocol.hpp"
 
 namespace velk {
@@ -369,28 +370,58 @@ void Interpreter::drawStack() {
     int shown = std::min(static_cast<int>(elements.size()), StackRows);
     for (int i = 0; i < shown; ++i) {
         screen.GotoXY(1, StackRows - i);
-        Text text = displayText(elements[elements.size() - 1 - static_cast<size_t>(i)].value);
-        // A display text holds at most 40 characters, so the row fits a Text too.
-        Text line;
-        if (static_cast<int>(text.size()) < DisplayWidth - 1)
-            line.assign(Blanks.substr(0, static_cast<size_t>(DisplayWidth - 1) - text.size()));
-        line.append(text.view());
+        const Value& value = elements[elements.size() - 1 - static_cast<size_t>(i)].value;
+        if (value.is(TypeCode::Number)) {
+            screen.WriteScreenText(numberRow(value.real()).view(), Machine::Writer::Refresh);
+            continue;
+        }
+        Text line = rowOfText(displayText(value));
         screen.WriteScreenText(line.view(), Machine::Writer::Refresh);
     }
     screen.GotoXY(1, RuleRow);
     screen.WriteScreenText(RuleLine, Machine::Writer::Refresh);
 }
 
+Text Interpreter::rowOfText(const Text& text) {
+    // A display text holds at most 40 characters, so the row fits a Text too.
+    Text line;
+    if (static_cast<int>(text.size()) < DisplayWidth - 1)
+        line.assign(Blanks.substr(0, static_cast<size_t>(DisplayWidth - 1) - text.size()));
+    line.append(text.view());
+    return line;
+}
+
+// A Number's text is the same whenever its bits are, so the row drawn for it is kept: most
+// values stay on the stack, and so on the screen, for several tokens.
+const Text& Interpreter::numberRow(Real number) {
+    auto bits = __builtin_bit_cast(uint64_t, number.toDouble());
+    for (size_t i = 0; i < shownNumbersFilled_; ++i)
+        if (shownNumbers_[i].bits == bits) return shownNumbers_[i].row;
+    ShownNumber& entry = shownNumbers_[nextShownNumber_];
+    nextShownNumber_ = (nextShownNumber_ + 1) % shownNumbers_.size();
+    if (shownNumbersFilled_ < shownNumbers_.size()) ++shownNumbersFilled_;
+    entry.bits = bits;
+    entry.row = rowOfText(formatNumber(number));
+    return entry.row;
+}
+
 void Interpreter::ShowMemory() {
     Machine& screen = machine();
     const HeapModel& heap = screen.heap();
     screen.GotoXY(1, MemoryRow);
-    Text line("Memory: ");
-    appendNumber(line, heap.totalFree());
-    line.append(", max: ");
-    appendNumber(line, heap.largestFree());
-    line.append(' ');
-    screen.WriteScreenText(line.view(), Machine::Writer::Refresh);
+    uint32_t total = heap.totalFree();
+    uint32_t largest = heap.largestFree();
+    // The line changes only when the heap does, which most tokens leave as it was.
+    if (memoryLine_.empty() || total != shownTotalFree_ || largest != shownLargestFree_) {
+        shownTotalFree_ = total;
+        shownLargestFree_ = largest;
+        memoryLine_.assign("Memory: ");
+        appendNumber(memoryLine_, total);
+        memoryLine_.append(", max: ");
+        appendNumber(memoryLine_, largest);
+        memoryLine_.append(' ');
+    }
+    screen.WriteScreenText(memoryLine_.view(), Machine::Writer::Refresh);
     screen.GotoXY(1, InputRow);
 }
 

@@ -2,6 +2,8 @@
 // the screen refresh.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +113,9 @@ class Interpreter final : public Runtime, private Display {
     void runFrames(size_t base);
     void abandonFrames();
     void drawStack();
+    // The row of the stack display that shows a text, and the one that shows a Number.
+    static Text rowOfText(const Text& text);
+    const Text& numberRow(Real number);
 
     // The objects that the runtime's references lead to, owned here.
     Context ownContext_;
@@ -126,6 +131,18 @@ class Interpreter final : public Runtime, private Display {
     // given to the first frame that the primitive begins.
     int depth_ = 0;
     int pendingLevels_ = 0;
+    // The rows lately drawn for Numbers, by the Number's bits, replaced in turn.
+    struct ShownNumber {
+        uint64_t bits = 0;
+        Text row;
+    };
+    std::array<ShownNumber, 8> shownNumbers_{};
+    size_t shownNumbersFilled_ = 0;
+    size_t nextShownNumber_ = 0;
+    // The memory line as last drawn, and the figures it shows.
+    Text memoryLine_;
+    uint32_t shownTotalFree_ = 0;
+    uint32_t shownLargestFree_ = 0;
 };
 
 } // namespace velk
