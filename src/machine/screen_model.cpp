@@ -10,7 +10,11 @@ namespace velk {
 
 void ScreenModel::clear() {
     cells_.fill(' ');
-    pixels_.reset();
+    // The text screen is cleared before every token; its pixels are most often all clear already.
+    if (pixelsTouched_) {
+        pixels_.reset();
+        pixelsTouched_ = false;
+    }
     column_ = 1;
     row_ = 1;
     ++generation_;
@@ -54,19 +58,24 @@ void ScreenModel::write(uint8_t byte) {
 
 namespace {
 
-// How many of the first `length` bytes come before the first control byte that is obeyed.
-// Eight bytes at a time are looked at while none of them is below 14, where every obeyed
-// byte lies.
-size_t plainRun(const char* bytes, size_t length) {
+// Whether any of the eight bytes may be an obeyed control byte: one below 14, where every
+// obeyed byte lies (and below 128), sets its high bit here.
+bool mayHoldObeyed(const char* bytes) {
     constexpr uint64_t Ones = 0x0101010101010101;
     constexpr uint64_t Highs = 0x8080808080808080;
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return ((word - 14 * Ones) & ~word & Highs) != 0;
+}
+
+// How many of the first `length` bytes come before the first control byte that is obeyed.
+// Eight bytes at a time are looked at while none of them may be one; the last eight bytes,
+// which overlap those looked at, settle the rest at once when none of them may be one either.
+size_t plainRun(const char* bytes, size_t length) {
     size_t run = 0;
-    for (; run + 8 <= length; run += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + run, 8);
-        // A byte below 14 (and below 128) sets its high bit here.
-        if (((word - 14 * Ones) & ~word & Highs) != 0) break;
-    }
+    for (; run + 8 <= length; run += 8)
+        if (mayHoldObeyed(bytes + run)) break;
+    if (run + 8 > length && length >= 8 && !mayHoldObeyed(bytes + length - 8)) return length;
     while (run < length && !isObeyed(static_cast<uint8_t>(bytes[run])))
         ++run;
     return run;
@@ -96,6 +105,7 @@ void ScreenModel::write(std::string_view bytes) {
 void ScreenModel::plotPixel(int colour, int x, int y) {
     if (x < 0 || x >= PixelWidth || y < 0 || y >= PixelHeight) return;
     auto bit = static_cast<size_t>(y * PixelWidth + x);
+    pixelsTouched_ = true;
     if (colour & 0x80)
         pixels_.flip(bit);
     else

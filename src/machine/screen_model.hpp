@@ -55,6 +55,8 @@ class ScreenModel {
 
     std::array<uint8_t, Columns * Rows> cells_{};
     std::bitset<PixelWidth * PixelHeight> pixels_;
+    // Whether a pixel may have been set since the pixels were last cleared.
+    bool pixelsTouched_ = true;
     int mode_ = TextMode;
     int column_ = 1;
     int row_ = 1;
