@@ -371,19 +371,16 @@ void Interpreter::drawStack() {
     for (int i = 0; i < shown; ++i) {
         screen.GotoXY(1, StackRows - i);
         const Value& value = elements[elements.size() - 1 - static_cast<size_t>(i)].value;
-        if (value.is(TypeCode::Number)) {
-            screen.WriteScreenText(numberRow(value.real()).view(), Machine::Writer::Refresh);
-            continue;
-        }
-        Text line = rowOfText(displayText(value));
-        screen.WriteScreenText(line.view(), Machine::Writer::Refresh);
+        screen.WriteScreenText(stackRow(value).view(), Machine::Writer::Refresh);
     }
     screen.GotoXY(1, RuleRow);
     screen.WriteScreenText(RuleLine, Machine::Writer::Refresh);
 }
 
-Text Interpreter::rowOfText(const Text& text) {
-    // A display text holds at most 40 characters, so the row fits a Text too.
+namespace {
+
+// A display text holds at most 40 characters, so the row fits a Text too.
+Text rowOfText(const Text& text) {
     Text line;
     if (static_cast<int>(text.size()) < DisplayWidth - 1)
         line.assign(Blanks.substr(0, static_cast<size_t>(DisplayWidth - 1) - text.size()));
@@ -391,8 +388,64 @@ Text Interpreter::rowOfText(const Text& text) {
     return line;
 }
 
-// A Number's text is the same whenever its bits are, so the row drawn for it is kept: most
-// values stay on the stack, and so on the screen, for several tokens.
+// The whole content of a value as its display text may show it, each part after its type, so
+// that no two contents are written alike: a Number's bits, the text of a String and the name of
+// a Word, a Vector's count and elements. A Word's name stands for it because its text is its
+// name, whatever it is bound to. False when the content does not fit.
+bool addContent(RowKey& key, const Value& value) {
+    auto putByte = [&key](uint8_t byte) { return key.put(&byte, 1); };
+    auto putText = [&](std::string_view text) {
+        return putByte(static_cast<uint8_t>(text.size())) && key.put(text.data(), text.size());
+    };
+    if (!putByte(static_cast<uint8_t>(value.type()))) return false;
+    switch (value.type()) {
+    case TypeCode::Number: {
+        double bits = value.real().toDouble();
+        return key.put(&bits, sizeof bits);
+    }
+    case TypeCode::String: return putText(value.text());
+    case TypeCode::Primitive: return putByte(value.primitiveNumber());
+    case TypeCode::Word:
+    case TypeCode::WordRef: return putText(value.definition().name().view());
+    case TypeCode::Vector: {
+        const VectorBody& body = value.body();
+        if (body.count > RowKey::Capacity || !putByte(static_cast<uint8_t>(body.count)))
+            return false;
+        for (uint32_t i = 0; i < body.count; ++i)
+            if (!addContent(key, body.at(i))) return false;
+        return true;
+    }
+    case TypeCode::Object:
+    case TypeCode::Undefined: return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const Text& Interpreter::stackRow(const Value& value) {
+    switch (value.type()) {
+    case TypeCode::Number: return numberRow(value.real());
+    case TypeCode::String: {
+        // The display text of a String is its text in quotation marks, cut at 40 characters;
+        // made here at once in the row, which is made for most values shown.
+        std::string_view text = value.text();
+        size_t shown = std::min(text.size() + 2, size_t{DisplayWidth});
+        uncachedRow_.clear();
+        if (shown < DisplayWidth - 1) uncachedRow_.assign(Blanks.substr(0, DisplayWidth - 1 - shown));
+        uncachedRow_.append('"');
+        uncachedRow_.append(text);
+        uncachedRow_.append('"');
+        return uncachedRow_;
+    }
+    case TypeCode::Vector: return vectorRow(value);
+    default: uncachedRow_ = rowOfText(displayText(value)); return uncachedRow_;
+    }
+}
+
+// A Number's row is the same whenever its bits are, and a Vector's whenever its content is, so
+// the rows lately drawn for them are kept: most values stay on the stack, and so on the screen,
+// for several tokens, and their texts are the costly ones to make.
 const Text& Interpreter::numberRow(Real number) {
     auto bits = __builtin_bit_cast(uint64_t, number.toDouble());
     for (size_t i = 0; i < shownNumbersFilled_; ++i)
@@ -402,6 +455,22 @@ const Text& Interpreter::numberRow(Real number) {
     if (shownNumbersFilled_ < shownNumbers_.size()) ++shownNumbersFilled_;
     entry.bits = bits;
     entry.row = rowOfText(formatNumber(number));
+    return entry.row;
+}
+
+const Text& Interpreter::vectorRow(const Value& vector) {
+    RowKey key;
+    if (!addContent(key, vector)) {
+        uncachedRow_ = rowOfText(displayText(vector));
+        return uncachedRow_;
+    }
+    for (size_t i = 0; i < shownVectorsFilled_; ++i)
+        if (shownVectors_[i].key == key) return shownVectors_[i].row;
+    ShownVector& entry = shownVectors_[nextShownVector_];
+    nextShownVector_ = (nextShownVector_ + 1) % shownVectors_.size();
+    if (shownVectorsFilled_ < shownVectors_.size()) ++shownVectorsFilled_;
+    entry.key = key;
+    entry.row = rowOfText(displayText(vector));
     return entry.row;
 }
 

@@ -2,8 +2,10 @@
 // the screen refresh.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,30 @@
 #include "reader/reader.hpp"
 
 namespace velk {
+
+// The content of a value that the stack display shows, as bytes. Keys of unequal contents
+// mostly differ in their first eight bytes already, which are compared first.
+class RowKey {
+  public:
+    static constexpr size_t Capacity = 72;
+    // False, with nothing added, when the bytes do not fit.
+    bool put(const void* bytes, size_t count) {
+        if (count > Capacity - size_) return false;
+        std::memcpy(bytes_ + size_, bytes, count);
+        size_ += count;
+        return true;
+    }
+    friend bool operator==(const RowKey& a, const RowKey& b) {
+        return a.size_ == b.size_ && std::memcmp(a.bytes_, b.bytes_, Lead) == 0 &&
+               std::memcmp(a.bytes_ + Lead, b.bytes_ + Lead, a.size_ - std::min(a.size_, Lead)) == 0;
+    }
+
+  private:
+    static constexpr size_t Lead = 8;
+    size_t size_ = 0;
+    // The lead bytes count whether written or not.
+    char bytes_[Capacity] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
 
 // One run of the interpreter on a machine. The four long-lived objects are made by StartUp in
 // their fixed order and live as long as the interpreter; they cost the heap nothing.
@@ -113,9 +139,10 @@ class Interpreter final : public Runtime, private Display {
     void runFrames(size_t base);
     void abandonFrames();
     void drawStack();
-    // The row of the stack display that shows a text, and the one that shows a Number.
-    static Text rowOfText(const Text& text);
+    // The row of the stack display that shows a value.
+    const Text& stackRow(const Value& value);
     const Text& numberRow(Real number);
+    const Text& vectorRow(const Value& vector);
 
     // The objects that the runtime's references lead to, owned here.
     Context ownContext_;
@@ -131,7 +158,9 @@ class Interpreter final : public Runtime, private Display {
     // given to the first frame that the primitive begins.
     int depth_ = 0;
     int pendingLevels_ = 0;
-    // The rows lately drawn for Numbers, by the Number's bits, replaced in turn.
+    // The rows of the stack display lately drawn for Numbers, by their bits, and for Vectors,
+    // by their content, each replaced in turn; a Vector of more content than a key holds is not
+    // kept.
     struct ShownNumber {
         uint64_t bits = 0;
         Text row;
@@ -139,6 +168,15 @@ class Interpreter final : public Runtime, private Display {
     std::array<ShownNumber, 8> shownNumbers_{};
     size_t shownNumbersFilled_ = 0;
     size_t nextShownNumber_ = 0;
+    struct ShownVector {
+        RowKey key;
+        Text row;
+    };
+    std::array<ShownVector, 6> shownVectors_{};
+    size_t shownVectorsFilled_ = 0;
+    size_t nextShownVector_ = 0;
+    // The row of a value that is not kept.
+    Text uncachedRow_;
     // The memory line as last drawn, and the figures it shows.
     Text memoryLine_;
     uint32_t shownTotalFree_ = 0;
