@@ -88,10 +88,6 @@ class ScreenFile : public OutputFile {
 EmulatedPortfolio::EmulatedPortfolio(FrontEnd& frontEnd, MachineSettings settings)
     : frontEnd_(frontEnd), settings_(settings), heap_(settings.heapBytes), trace_(settings.trace) {}
 
-void EmulatedPortfolio::screenChanged() {
-    if (updating_ == 0) frontEnd_.screenChanged(screen_, visibleBox());
-}
-
 void EmulatedPortfolio::EndScreenUpdate() {
     if (--updating_ == 0) screenChanged();
 }

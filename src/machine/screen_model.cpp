@@ -25,12 +25,6 @@ void ScreenModel::setVideoMode(int mode) {
     clear();
 }
 
-void ScreenModel::gotoXY(int column, int row) {
-    column_ = std::clamp(column, 1, Columns);
-    row_ = std::clamp(row, 1, Rows);
-    ++generation_;
-}
-
 void ScreenModel::lineFeed() {
     if (row_ < Rows) {
         ++row_;
@@ -58,24 +52,30 @@ void ScreenModel::write(uint8_t byte) {
 
 namespace {
 
-// Whether any of the eight bytes may be an obeyed control byte: one below 14, where every
-// obeyed byte lies (and below 128), sets its high bit here.
-bool mayHoldObeyed(const char* bytes) {
-    constexpr uint64_t Ones = 0x0101010101010101;
-    constexpr uint64_t Highs = 0x8080808080808080;
+constexpr uint64_t Ones = 0x0101010101010101;
+constexpr uint64_t Highs = 0x8080808080808080;
+
+// The high bit of each of eight bytes that may be an obeyed control byte: one below 14, where
+// every obeyed byte lies (and below 128), sets its high bit here.
+uint64_t lowBytes(const char* bytes) {
     uint64_t word;
     std::memcpy(&word, bytes, 8);
-    return ((word - 14 * Ones) & ~word & Highs) != 0;
+    return (word - 14 * Ones) & ~word & Highs;
 }
 
 // How many of the first `length` bytes come before the first control byte that is obeyed.
-// Eight bytes at a time are looked at while none of them may be one; the last eight bytes,
-// which overlap those looked at, settle the rest at once when none of them may be one either.
+// Thirty-two, then eight bytes at a time are looked at while none of them may be one; the last
+// eight bytes, which overlap those looked at, settle the rest at once when none of them may be
+// one either.
 size_t plainRun(const char* bytes, size_t length) {
     size_t run = 0;
+    for (; run + 32 <= length; run += 32)
+        if ((lowBytes(bytes + run) | lowBytes(bytes + run + 8) | lowBytes(bytes + run + 16) |
+             lowBytes(bytes + run + 24)) != 0)
+            break;
     for (; run + 8 <= length; run += 8)
-        if (mayHoldObeyed(bytes + run)) break;
-    if (run + 8 > length && length >= 8 && !mayHoldObeyed(bytes + length - 8)) return length;
+        if (lowBytes(bytes + run) != 0) break;
+    if (run + 8 > length && length >= 8 && lowBytes(bytes + length - 8) == 0) return length;
     while (run < length && !isObeyed(static_cast<uint8_t>(bytes[run])))
         ++run;
     return run;
@@ -83,22 +83,28 @@ size_t plainRun(const char* bytes, size_t length) {
 
 } // namespace
 
-// The stack display writes whole rows at a time: the plain characters that go in before the
-// row's last column are copied at once; a control byte, and a character in the last column,
-// which moves on to the next row, take the byte's way.
+// The stack display writes whole rows at a time: the plain characters that go in up to the
+// row's last column are copied at once, and a run that fills the row moves on to the next row
+// as its last character would; a control byte takes the byte's way.
 void ScreenModel::write(std::string_view bytes) {
-    size_t next = 0;
-    while (next < bytes.size()) {
-        size_t room = std::min(static_cast<size_t>(Columns - column_), bytes.size() - next);
-        size_t run = plainRun(bytes.data() + next, room);
+    const char* next = bytes.data();
+    const char* end = next + bytes.size();
+    while (next != end) {
+        auto room = std::min(static_cast<size_t>(Columns + 1 - column_),
+                             static_cast<size_t>(end - next));
+        size_t run = plainRun(next, room);
         if (run == 0) {
-            write(static_cast<uint8_t>(bytes[next++]));
+            write(static_cast<uint8_t>(*next++));
             continue;
         }
-        std::memcpy(&cells_[index(column_, row_)], bytes.data() + next, run);
+        std::memcpy(&cells_[index(column_, row_)], next, run);
         column_ += static_cast<int>(run);
         next += run;
         ++generation_;
+        if (column_ > Columns) {
+            column_ = 1;
+            lineFeed();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // ScreenModel: the palmtop's 40 x 8 text screen and 240 x 64 graphics screen.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -27,7 +28,12 @@ class ScreenModel {
     void setVideoMode(int mode);
     bool inGraphicsMode() const { return mode_ == GraphicsMode; }
 
-    void gotoXY(int column, int row); // clamped to the screen
+    // Clamped to the screen.
+    void gotoXY(int column, int row) {
+        column_ = std::clamp(column, 1, Columns);
+        row_ = std::clamp(row, 1, Rows);
+        ++generation_;
+    }
     void write(std::string_view bytes);
     void write(uint8_t byte);
     // Colour bit 0 sets (or clears) the pixel; with bit 7 set the pixel is toggled.
