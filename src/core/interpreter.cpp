@@ -33,10 +33,9 @@ constexpr std::array<char, DisplayWidth> RuleCharacters = rowOf(RuleCharacter);
 constexpr std::string_view Blanks(BlankCharacters.data(), BlankCharacters.size());
 constexpr std::string_view RuleLine(RuleCharacters.data(), RuleCharacters.size());
 
-void appendNumber(Text& line, uint32_t number) {
-    char digits[10];
-    char* end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-    line.append(std::string_view(digits, static_cast<size_t>(end - digits)));
+// Writes the digits of a number at `at`; returns the end of them.
+char* putNumber(char* at, uint32_t number) {
+    return std::to_chars(at, at + 10, number).ptr;
 }
 // Every frame of a run holds at least one level; frames that only hold values for a primitive
 // come between them. Beyond this many, something nests without levels, which must not grow the
@@ -481,16 +480,21 @@ void Interpreter::ShowMemory() {
     uint32_t total = heap.totalFree();
     uint32_t largest = heap.largestFree();
     // The line changes only when the heap does, which most tokens leave as it was.
-    if (memoryLine_.empty() || total != shownTotalFree_ || largest != shownLargestFree_) {
+    if (memoryLineSize_ == 0 || total != shownTotalFree_ || largest != shownLargestFree_) {
         shownTotalFree_ = total;
         shownLargestFree_ = largest;
-        memoryLine_.assign("Memory: ");
-        appendNumber(memoryLine_, total);
-        memoryLine_.append(", max: ");
-        appendNumber(memoryLine_, largest);
-        memoryLine_.append(' ');
+        constexpr std::string_view Label = "Memory: ";
+        constexpr std::string_view Between = ", max: ";
+        char* at = memoryLine_.data();
+        at = std::copy(Label.begin(), Label.end(), at);
+        at = putNumber(at, total);
+        at = std::copy(Between.begin(), Between.end(), at);
+        at = putNumber(at, largest);
+        *at++ = ' ';
+        memoryLineSize_ = static_cast<size_t>(at - memoryLine_.data());
     }
-    screen.WriteScreenText(memoryLine_.view(), Machine::Writer::Refresh);
+    screen.WriteScreenText(std::string_view(memoryLine_.data(), memoryLineSize_),
+                           Machine::Writer::Refresh);
     screen.GotoXY(1, InputRow);
 }
 

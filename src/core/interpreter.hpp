@@ -178,7 +178,9 @@ class Interpreter final : public Runtime, private Display {
     // The row of a value that is not kept.
     Text uncachedRow_;
     // The memory line as last drawn, and the figures it shows.
-    Text memoryLine_;
+    // "Memory: ", two numbers of up to 10 digits, ", max: " and a blank.
+    std::array<char, 36> memoryLine_{};
+    size_t memoryLineSize_ = 0;
     uint32_t shownTotalFree_ = 0;
     uint32_t shownLargestFree_ = 0;
 };
