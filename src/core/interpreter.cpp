@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -392,30 +393,51 @@ Text rowOfText(const Text& text) {
 // a Word, a Vector's count and elements. A Word's name stands for it because its text is its
 // name, whatever it is bound to. False when the content does not fit.
 bool addContent(RowKey& key, const Value& value) {
-    auto putByte = [&key](uint8_t byte) { return key.put(&byte, 1); };
-    auto putText = [&](std::string_view text) {
-        return putByte(static_cast<uint8_t>(text.size())) && key.put(text.data(), text.size());
+    auto type = static_cast<char>(value.type());
+    auto putText = [&key, type](std::string_view text) {
+        char* at = key.take(2 + text.size());
+        if (at == nullptr) return false;
+        at[0] = type;
+        at[1] = static_cast<char>(text.size());
+        std::memcpy(at + 2, text.data(), text.size());
+        return true;
     };
-    if (!putByte(static_cast<uint8_t>(value.type()))) return false;
     switch (value.type()) {
     case TypeCode::Number: {
-        double bits = value.real().toDouble();
-        return key.put(&bits, sizeof bits);
+        double number = value.real().toDouble();
+        char* at = key.take(1 + sizeof number);
+        if (at == nullptr) return false;
+        at[0] = type;
+        std::memcpy(at + 1, &number, sizeof number);
+        return true;
     }
     case TypeCode::String: return putText(value.text());
-    case TypeCode::Primitive: return putByte(value.primitiveNumber());
     case TypeCode::Word:
     case TypeCode::WordRef: return putText(value.definition().name().view());
+    case TypeCode::Primitive: {
+        char* at = key.take(2);
+        if (at == nullptr) return false;
+        at[0] = type;
+        at[1] = static_cast<char>(value.primitiveNumber());
+        return true;
+    }
     case TypeCode::Vector: {
         const VectorBody& body = value.body();
-        if (body.count > RowKey::Capacity || !putByte(static_cast<uint8_t>(body.count)))
-            return false;
+        char* at = body.count <= RowKey::Capacity ? key.take(2) : nullptr;
+        if (at == nullptr) return false;
+        at[0] = type;
+        at[1] = static_cast<char>(body.count);
         for (uint32_t i = 0; i < body.count; ++i)
             if (!addContent(key, body.at(i))) return false;
         return true;
     }
     case TypeCode::Object:
-    case TypeCode::Undefined: return true;
+    case TypeCode::Undefined: {
+        char* at = key.take(1);
+        if (at == nullptr) return false;
+        at[0] = type;
+        return true;
+    }
     }
     return false;
 }

@@ -26,12 +26,12 @@ namespace velk {
 class RowKey {
   public:
     static constexpr size_t Capacity = 72;
-    // False, with nothing added, when the bytes do not fit.
-    bool put(const void* bytes, size_t count) {
-        if (count > Capacity - size_) return false;
-        std::memcpy(bytes_ + size_, bytes, count);
+    // Room for count more bytes, to be written there; none when they do not fit.
+    char* take(size_t count) {
+        if (count > Capacity - size_) return nullptr;
+        char* at = bytes_ + size_;
         size_ += count;
-        return true;
+        return at;
     }
     friend bool operator==(const RowKey& a, const RowKey& b) {
         return a.size_ == b.size_ && std::memcmp(a.bytes_, b.bytes_, Lead) == 0 &&
