@@ -52,30 +52,29 @@ void ScreenModel::write(uint8_t byte) {
 
 namespace {
 
-constexpr uint64_t Ones = 0x0101010101010101;
-constexpr uint64_t Highs = 0x8080808080808080;
+// Sixteen bytes as one value of the compiler's vector extension, which takes them at once where
+// the host has such instructions.
+typedef uint8_t Block __attribute__((vector_size(16)));
 
-// The high bit of each of eight bytes that may be an obeyed control byte: one below 14, where
-// every obeyed byte lies (and below 128), sets its high bit here.
-uint64_t lowBytes(const char* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return (word - 14 * Ones) & ~word & Highs;
+// Whether any of sixteen bytes may be an obeyed control byte: one below 14, where every obeyed
+// byte lies.
+bool mayHoldObeyed(const char* bytes) {
+    Block block;
+    std::memcpy(&block, bytes, sizeof block);
+    auto low = block < 14;
+    uint64_t halves[2];
+    std::memcpy(halves, &low, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 // How many of the first `length` bytes come before the first control byte that is obeyed.
-// Thirty-two, then eight bytes at a time are looked at while none of them may be one; the last
-// eight bytes, which overlap those looked at, settle the rest at once when none of them may be
-// one either.
+// Sixteen bytes at a time are looked at while none of them may be one; the last sixteen, which
+// overlap those looked at, settle the rest at once when none of them may be one either.
 size_t plainRun(const char* bytes, size_t length) {
     size_t run = 0;
-    for (; run + 32 <= length; run += 32)
-        if ((lowBytes(bytes + run) | lowBytes(bytes + run + 8) | lowBytes(bytes + run + 16) |
-             lowBytes(bytes + run + 24)) != 0)
-            break;
-    for (; run + 8 <= length; run += 8)
-        if (lowBytes(bytes + run) != 0) break;
-    if (run + 8 > length && length >= 8 && lowBytes(bytes + length - 8) == 0) return length;
+    for (; run + 16 <= length; run += 16)
+        if (mayHoldObeyed(bytes + run)) break;
+    if (run + 16 > length && length >= 16 && !mayHoldObeyed(bytes + length - 16)) return length;
     while (run < length && !isObeyed(static_cast<uint8_t>(bytes[run])))
         ++run;
     return run;
