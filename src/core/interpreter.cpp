@@ -459,14 +459,14 @@ const Text& Interpreter::stackRow(const Value& value) {
         uncachedRow_.append('"');
         return uncachedRow_;
     }
-    case TypeCode::Vector: return vectorRow(value);
-    default: uncachedRow_ = rowOfText(displayText(value)); return uncachedRow_;
+    default: return keptRow(value);
     }
 }
 
-// A Number's row is the same whenever its bits are, and a Vector's whenever its content is, so
-// the rows lately drawn for them are kept: most values stay on the stack, and so on the screen,
-// for several tokens, and their texts are the costly ones to make.
+// A Number's row is the same whenever its bits are, and the row of any other value whenever its
+// content is, so the rows lately drawn are kept: most values stay on the stack, and so on the
+// screen, for several tokens, and making their texts costs more than finding them again. (A
+// String's row is made at once in less.)
 const Text& Interpreter::numberRow(Real number) {
     auto bits = __builtin_bit_cast(uint64_t, number.toDouble());
     for (size_t i = 0; i < shownNumbersFilled_; ++i)
@@ -479,19 +479,19 @@ const Text& Interpreter::numberRow(Real number) {
     return entry.row;
 }
 
-const Text& Interpreter::vectorRow(const Value& vector) {
+const Text& Interpreter::keptRow(const Value& value) {
     RowKey key;
-    if (!addContent(key, vector)) {
-        uncachedRow_ = rowOfText(displayText(vector));
+    if (!addContent(key, value)) {
+        uncachedRow_ = rowOfText(displayText(value));
         return uncachedRow_;
     }
-    for (size_t i = 0; i < shownVectorsFilled_; ++i)
-        if (shownVectors_[i].key == key) return shownVectors_[i].row;
-    ShownVector& entry = shownVectors_[nextShownVector_];
-    nextShownVector_ = (nextShownVector_ + 1) % shownVectors_.size();
-    if (shownVectorsFilled_ < shownVectors_.size()) ++shownVectorsFilled_;
+    for (size_t i = 0; i < shownRowsFilled_; ++i)
+        if (shownRows_[i].key == key) return shownRows_[i].row;
+    ShownRow& entry = shownRows_[nextShownRow_];
+    nextShownRow_ = (nextShownRow_ + 1) % shownRows_.size();
+    if (shownRowsFilled_ < shownRows_.size()) ++shownRowsFilled_;
     entry.key = key;
-    entry.row = rowOfText(displayText(vector));
+    entry.row = rowOfText(displayText(value));
     return entry.row;
 }
 

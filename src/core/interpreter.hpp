@@ -142,7 +142,7 @@ class Interpreter final : public Runtime, private Display {
     // The row of the stack display that shows a value.
     const Text& stackRow(const Value& value);
     const Text& numberRow(Real number);
-    const Text& vectorRow(const Value& vector);
+    const Text& keptRow(const Value& value);
 
     // The objects that the runtime's references lead to, owned here.
     Context ownContext_;
@@ -158,9 +158,9 @@ class Interpreter final : public Runtime, private Display {
     // given to the first frame that the primitive begins.
     int depth_ = 0;
     int pendingLevels_ = 0;
-    // The rows of the stack display lately drawn for Numbers, by their bits, and for Vectors,
-    // by their content, each replaced in turn; a Vector of more content than a key holds is not
-    // kept.
+    // The rows of the stack display lately drawn for Numbers, by their bits, and for the values
+    // other than Strings, by their content, each replaced in turn; a Vector of more content than
+    // a key holds is not kept.
     struct ShownNumber {
         uint64_t bits = 0;
         Text row;
@@ -168,13 +168,13 @@ class Interpreter final : public Runtime, private Display {
     std::array<ShownNumber, 8> shownNumbers_{};
     size_t shownNumbersFilled_ = 0;
     size_t nextShownNumber_ = 0;
-    struct ShownVector {
+    struct ShownRow {
         RowKey key;
         Text row;
     };
-    std::array<ShownVector, 6> shownVectors_{};
-    size_t shownVectorsFilled_ = 0;
-    size_t nextShownVector_ = 0;
+    std::array<ShownRow, 8> shownRows_{};
+    size_t shownRowsFilled_ = 0;
+    size_t nextShownRow_ = 0;
     // The row of a value that is not kept.
     Text uncachedRow_;
     // The memory line as last drawn, and the figures it shows.
