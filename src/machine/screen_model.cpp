@@ -34,7 +34,7 @@ void ScreenModel::lineFeed() {
     std::fill(cells_.end() - Columns, cells_.end(), ' ');
 }
 
-void ScreenModel::write(uint8_t byte) {
+void ScreenModel::writeAnyByte(uint8_t byte) {
     switch (byte) {
     case CarriageReturn: column_ = 1; break;
     case LineFeed: lineFeed(); break;
@@ -93,7 +93,7 @@ void ScreenModel::write(std::string_view bytes) {
                              static_cast<size_t>(end - next));
         size_t run = plainRun(next, room);
         if (run == 0) {
-            write(static_cast<uint8_t>(*next++));
+            writeAnyByte(static_cast<uint8_t>(*next++));
             continue;
         }
         std::memcpy(&cells_[index(column_, row_)], next, run);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/cp437.hpp"
+
 namespace velk {
 
 // Text is written as DOS console output to such a screen would be, the cursor moving on and the
@@ -35,7 +37,16 @@ class ScreenModel {
         ++generation_;
     }
     void write(std::string_view bytes);
-    void write(uint8_t byte);
+    // A plain character before the row's last column, the way of most echoed keys, is inline.
+    void write(uint8_t byte) {
+        if (column_ < Columns && !isObeyed(byte)) {
+            cells_[index(column_, row_)] = byte;
+            ++column_;
+            ++generation_;
+            return;
+        }
+        writeAnyByte(byte);
+    }
     // Colour bit 0 sets (or clears) the pixel; with bit 7 set the pixel is toggled.
     void plotPixel(int colour, int x, int y);
 
@@ -58,6 +69,7 @@ class ScreenModel {
     }
     void clear();
     void lineFeed();
+    void writeAnyByte(uint8_t byte);
 
     std::array<uint8_t, Columns * Rows> cells_{};
     std::bitset<PixelWidth * PixelHeight> pixels_;
