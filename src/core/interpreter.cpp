@@ -453,7 +453,8 @@ const Text& Interpreter::stackRow(const Value& value) {
         std::string_view text = value.text();
         size_t shown = std::min(text.size() + 2, size_t{DisplayWidth});
         uncachedRow_.clear();
-        if (shown < DisplayWidth - 1) uncachedRow_.assign(Blanks.substr(0, DisplayWidth - 1 - shown));
+        if (shown < DisplayWidth - 1)
+            uncachedRow_.assign(Blanks.substr(0, DisplayWidth - 1 - shown));
         uncachedRow_.append('"');
         uncachedRow_.append(text);
         uncachedRow_.append('"');

@@ -2,7 +2,6 @@
 // the screen refresh.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -34,8 +33,9 @@ class RowKey {
         return at;
     }
     friend bool operator==(const RowKey& a, const RowKey& b) {
-        return a.size_ == b.size_ && std::memcmp(a.bytes_, b.bytes_, Lead) == 0 &&
-               std::memcmp(a.bytes_ + Lead, b.bytes_ + Lead, a.size_ - std::min(a.size_, Lead)) == 0;
+        if (a.size_ != b.size_ || std::memcmp(a.bytes_, b.bytes_, Lead) != 0) return false;
+        return a.size_ <= Lead ||
+               std::memcmp(a.bytes_ + Lead, b.bytes_ + Lead, a.size_ - Lead) == 0;
     }
 
   private:
@@ -177,8 +177,8 @@ class Interpreter final : public Runtime, private Display {
     size_t nextShownRow_ = 0;
     // The row of a value that is not kept.
     Text uncachedRow_;
-    // The memory line as last drawn, and the figures it shows.
-    // "Memory: ", two numbers of up to 10 digits, ", max: " and a blank.
+    // The memory line as last drawn, and the figures it shows: "Memory: ", two numbers of up to
+    // 10 digits, ", max: " and a blank.
     std::array<char, 36> memoryLine_{};
     size_t memoryLineSize_ = 0;
     uint32_t shownTotalFree_ = 0;

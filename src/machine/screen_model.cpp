@@ -89,8 +89,8 @@ void ScreenModel::write(std::string_view bytes) {
     const char* next = bytes.data();
     const char* end = next + bytes.size();
     while (next != end) {
-        auto room = std::min(static_cast<size_t>(Columns + 1 - column_),
-                             static_cast<size_t>(end - next));
+        auto room =
+            std::min(static_cast<size_t>(Columns + 1 - column_), static_cast<size_t>(end - next));
         size_t run = plainRun(next, room);
         if (run == 0) {
             writeAnyByte(static_cast<uint8_t>(*next++));

@@ -54,7 +54,8 @@ void expectRowsShowTheStack(TestMachine& m, const std::string& after) {
         std::string expected(40, ' ');
         if (static_cast<size_t>(i) < elements.size()) {
             std::string text = displayText(elements[elements.size() - 1 - i].value).str();
-            expected.replace(std::max<int>(0, 39 - static_cast<int>(text.size())), text.size(), text);
+            expected.replace(std::max<int>(0, 39 - static_cast<int>(text.size())), text.size(),
+                             text);
         }
         EXPECT_EQ(m.screenRow(5 - i), expected) << "row " << 5 - i << " after " << after;
     }
@@ -68,8 +69,9 @@ TEST(StackDisplay, EveryRowShowsItsValueAsItIsNow) {
     m.type("{32} \"+\" -> {3} \"drop\" -> {11} \"dup\" -> {24} \"putat\" -> {2} \"clear\" -> "
            "{40} \"join\" -> ");
     std::vector<std::string> tokens = {
-        "[ 1 2 ]", "9", "1", "putat", "dup", "5", "2", "putat", "1.5", "1", "+", "0.1", "dup",
-        "\"x\"", "'dup'", "dup", "{3}", "[ [ 1 ] [ \"1\" ] ]", "unknown", "clear"};
+        "[ 1 2 ]", "9",    "1",   "putat", "dup",   "5",     "2",   "putat", "1.5",
+        "1",       "+",    "0.1", "dup",   "\"x\"", "'dup'", "dup", "{3}",   "[ [ 1 ] [ \"1\" ] ]",
+        "unknown", "clear"};
     for (int i = 1; i <= 12; ++i)
         tokens.push_back(std::to_string(i * 7) + ".25");
     for (int i = 0; i < 6; ++i)
