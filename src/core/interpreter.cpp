@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 
 #include "primitives/frequent_handlers.hpp"
 #include "primitives/primitive_list.hpp"
+#include "values/number_text.hpp"
 #include "values/protocol.hpp"
 
 namespace velk {
@@ -33,10 +35,9 @@ constexpr std::array<char, DisplayWidth> RuleCharacters = rowOf(RuleCharacter);
 constexpr std::string_view Blanks(BlankCharacters.data(), BlankCharacters.size());
 constexpr std::string_view RuleLine(RuleCharacters.data(), RuleCharacters.size());
 
-void appendNumber(Text& line, uint32_t number) {
-    char digits[10];
-    char* end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-    line.append(std::string_view(digits, static_cast<size_t>(end - digits)));
+// Writes the digits of a number at `at`; returns the end of them.
+char* putNumber(char* at, uint32_t number) {
+    return std::to_chars(at, at + 10, number).ptr;
 }
 // Every frame of a run holds at least one level; frames that only hold values for a primitive
 // come between them. Beyond this many, something nests without levels, which must not grow the
@@ -541,28 +542,154 @@ void Interpreter::drawStack() {
     int shown = std::min(static_cast<int>(elements.size()), StackRows);
     for (int i = 0; i < shown; ++i) {
         screen.GotoXY(1, StackRows - i);
-        Text text = displayText(elements[elements.size() - 1 - static_cast<size_t>(i)].value);
-        // A display text holds at most 40 characters, so the row fits a Text too.
-        Text line;
-        if (static_cast<int>(text.size()) < DisplayWidth - 1)
-            line.assign(Blanks.substr(0, static_cast<size_t>(DisplayWidth - 1) - text.size()));
-        line.append(text.view());
-        screen.WriteScreenText(line.view(), Machine::Writer::Refresh);
+        const Value& value = elements[elements.size() - 1 - static_cast<size_t>(i)].value;
+        screen.WriteScreenText(stackRow(value).view(), Machine::Writer::Refresh);
     }
     screen.GotoXY(1, RuleRow);
     screen.WriteScreenText(RuleLine, Machine::Writer::Refresh);
+}
+
+namespace {
+
+// A display text holds at most 40 characters, so the row fits a Text too.
+Text rowOfText(const Text& text) {
+    Text line;
+    if (static_cast<int>(text.size()) < DisplayWidth - 1)
+        line.assign(Blanks.substr(0, static_cast<size_t>(DisplayWidth - 1) - text.size()));
+    line.append(text.view());
+    return line;
+}
+
+// The whole content of a value as its display text may show it, each part after its type, so
+// that no two contents are written alike: a Number's bits, the text of a String and the name of
+// a Word, a Vector's count and elements. A Word's name stands for it because its text is its
+// name, whatever it is bound to. False when the content does not fit.
+bool addContent(RowKey& key, const Value& value) {
+    auto type = static_cast<char>(value.type());
+    auto putText = [&key, type](std::string_view text) {
+        char* at = key.take(2 + text.size());
+        if (at == nullptr) return false;
+        at[0] = type;
+        at[1] = static_cast<char>(text.size());
+        std::memcpy(at + 2, text.data(), text.size());
+        return true;
+    };
+    switch (value.type()) {
+    case TypeCode::Number: {
+        double number = value.real().toDouble();
+        char* at = key.take(1 + sizeof number);
+        if (at == nullptr) return false;
+        at[0] = type;
+        std::memcpy(at + 1, &number, sizeof number);
+        return true;
+    }
+    case TypeCode::String: return putText(value.text());
+    case TypeCode::Word:
+    case TypeCode::WordRef: return putText(value.definition().name().view());
+    case TypeCode::Primitive: {
+        char* at = key.take(2);
+        if (at == nullptr) return false;
+        at[0] = type;
+        at[1] = static_cast<char>(value.primitiveNumber());
+        return true;
+    }
+    case TypeCode::Vector: {
+        const VectorBody& body = value.body();
+        char* at = body.count <= RowKey::Capacity ? key.take(2) : nullptr;
+        if (at == nullptr) return false;
+        at[0] = type;
+        at[1] = static_cast<char>(body.count);
+        for (uint32_t i = 0; i < body.count; ++i)
+            if (!addContent(key, body.at(i))) return false;
+        return true;
+    }
+    case TypeCode::Object:
+    case TypeCode::Undefined: {
+        char* at = key.take(1);
+        if (at == nullptr) return false;
+        at[0] = type;
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+const Text& Interpreter::stackRow(const Value& value) {
+    switch (value.type()) {
+    case TypeCode::Number: return numberRow(value.real());
+    case TypeCode::String: {
+        // The display text of a String is its text in quotation marks, cut at 40 characters;
+        // made here at once in the row, which is made for most values shown.
+        std::string_view text = value.text();
+        size_t shown = std::min(text.size() + 2, size_t{DisplayWidth});
+        uncachedRow_.clear();
+        if (shown < DisplayWidth - 1)
+            uncachedRow_.assign(Blanks.substr(0, DisplayWidth - 1 - shown));
+        uncachedRow_.append('"');
+        uncachedRow_.append(text);
+        uncachedRow_.append('"');
+        return uncachedRow_;
+    }
+    default: return keptRow(value);
+    }
+}
+
+// A Number's row is the same whenever its bits are, and the row of any other value whenever its
+// content is, so the rows lately drawn are kept: most values stay on the stack, and so on the
+// screen, for several tokens, and making their texts costs more than finding them again. (A
+// String's row is made at once in less.)
+const Text& Interpreter::numberRow(Real number) {
+    auto bits = __builtin_bit_cast(uint64_t, number.toDouble());
+    for (size_t i = 0; i < shownNumbersFilled_; ++i)
+        if (shownNumbers_[i].bits == bits) return shownNumbers_[i].row;
+    ShownNumber& entry = shownNumbers_[nextShownNumber_];
+    nextShownNumber_ = (nextShownNumber_ + 1) % shownNumbers_.size();
+    if (shownNumbersFilled_ < shownNumbers_.size()) ++shownNumbersFilled_;
+    entry.bits = bits;
+    entry.row = rowOfText(formatNumber(number));
+    return entry.row;
+}
+
+const Text& Interpreter::keptRow(const Value& value) {
+    RowKey key;
+    if (!addContent(key, value)) {
+        uncachedRow_ = rowOfText(displayText(value));
+        return uncachedRow_;
+    }
+    for (size_t i = 0; i < shownRowsFilled_; ++i)
+        if (shownRows_[i].key == key) return shownRows_[i].row;
+    ShownRow& entry = shownRows_[nextShownRow_];
+    nextShownRow_ = (nextShownRow_ + 1) % shownRows_.size();
+    if (shownRowsFilled_ < shownRows_.size()) ++shownRowsFilled_;
+    entry.key = key;
+    entry.row = rowOfText(displayText(value));
+    return entry.row;
 }
 
 void Interpreter::ShowMemory() {
     Machine& screen = machine();
     const HeapModel& heap = screen.heap();
     screen.GotoXY(1, MemoryRow);
-    Text line("Memory: ");
-    appendNumber(line, heap.totalFree());
-    line.append(", max: ");
-    appendNumber(line, heap.largestFree());
-    line.append(' ');
-    screen.WriteScreenText(line.view(), Machine::Writer::Refresh);
+    uint32_t total = heap.totalFree();
+    uint32_t largest = heap.largestFree();
+    // The line changes only when the heap does, which most tokens leave as it was.
+    if (memoryLineSize_ == 0 || total != shownTotalFree_ || largest != shownLargestFree_) {
+        shownTotalFree_ = total;
+        shownLargestFree_ = largest;
+        constexpr std::string_view Label = "Memory: ";
+        constexpr std::string_view Between = ", max: ";
+        char* at = memoryLine_.data();
+        at = std::copy(Label.begin(), Label.end(), at);
+        at = putNumber(at, total);
+        at = std::copy(Between.begin(), Between.end(), at);
+        at = putNumber(at, largest);
+        *at++ = ' ';
+        memoryLineSize_ = static_cast<size_t>(at - memoryLine_.data());
+    }
+    screen.WriteScreenText(std::string_view(memoryLine_.data(), memoryLineSize_),
+                           Machine::Writer::Refresh);
     screen.GotoXY(1, InputRow);
 }
 

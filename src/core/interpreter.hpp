@@ -2,6 +2,9 @@
 // the screen refresh.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,31 @@
 #include "reader/reader.hpp"
 
 namespace velk {
+
+// The content of a value that the stack display shows, as bytes. Keys of unequal contents
+// mostly differ in their first eight bytes already, which are compared first.
+class RowKey {
+  public:
+    static constexpr size_t Capacity = 72;
+    // Room for count more bytes, to be written there; none when they do not fit.
+    char* take(size_t count) {
+        if (count > Capacity - size_) return nullptr;
+        char* at = bytes_ + size_;
+        size_ += count;
+        return at;
+    }
+    friend bool operator==(const RowKey& a, const RowKey& b) {
+        if (a.size_ != b.size_ || std::memcmp(a.bytes_, b.bytes_, Lead) != 0) return false;
+        return a.size_ <= Lead ||
+               std::memcmp(a.bytes_ + Lead, b.bytes_ + Lead, a.size_ - Lead) == 0;
+    }
+
+  private:
+    static constexpr size_t Lead = 8;
+    size_t size_ = 0;
+    // The lead bytes count whether written or not.
+    char bytes_[Capacity] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
 
 // One run of the interpreter on a machine. The four long-lived objects are made by StartUp in
 // their fixed order and live as long as the interpreter; they cost the heap nothing.
@@ -114,6 +142,10 @@ class Interpreter final : public Runtime, private Display {
     void runFrames(size_t base);
     void abandonFrames();
     void drawStack();
+    // The row of the stack display that shows a value.
+    const Text& stackRow(const Value& value);
+    const Text& numberRow(Real number);
+    const Text& keptRow(const Value& value);
 
     // The objects that the runtime's references lead to, owned here.
     Context ownContext_;
@@ -129,6 +161,31 @@ class Interpreter final : public Runtime, private Display {
     // given to the first frame that the primitive begins.
     int depth_ = 0;
     int pendingLevels_ = 0;
+    // The rows of the stack display lately drawn for Numbers, by their bits, and for the values
+    // other than Strings, by their content, each replaced in turn; a Vector of more content than
+    // a key holds is not kept.
+    struct ShownNumber {
+        uint64_t bits = 0;
+        Text row;
+    };
+    std::array<ShownNumber, 8> shownNumbers_{};
+    size_t shownNumbersFilled_ = 0;
+    size_t nextShownNumber_ = 0;
+    struct ShownRow {
+        RowKey key;
+        Text row;
+    };
+    std::array<ShownRow, 8> shownRows_{};
+    size_t shownRowsFilled_ = 0;
+    size_t nextShownRow_ = 0;
+    // The row of a value that is not kept.
+    Text uncachedRow_;
+    // The memory line as last drawn, and the figures it shows: "Memory: ", two numbers of up to
+    // 10 digits, ", max: " and a blank.
+    std::array<char, 36> memoryLine_{};
+    size_t memoryLineSize_ = 0;
+    uint32_t shownTotalFree_ = 0;
+    uint32_t shownLargestFree_ = 0;
 };
 
 } // namespace velk

@@ -88,10 +88,6 @@ class ScreenFile : public OutputFile {
 EmulatedPortfolio::EmulatedPortfolio(FrontEnd& frontEnd, MachineSettings settings)
     : frontEnd_(frontEnd), settings_(settings), heap_(settings.heapBytes), trace_(settings.trace) {}
 
-void EmulatedPortfolio::screenChanged() {
-    if (updating_ == 0) frontEnd_.screenChanged(screen_, visibleBox());
-}
-
 void EmulatedPortfolio::EndScreenUpdate() {
     if (--updating_ == 0) screenChanged();
 }
@@ -231,7 +227,11 @@ void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view comma
 }
 
 void EmulatedPortfolio::WriteScreenText(std::string_view text, Writer writer) {
-    screen_.write(text);
+    // The echo writes one character at a time.
+    if (text.size() == 1)
+        screen_.write(static_cast<uint8_t>(text.front()));
+    else
+        screen_.write(text);
     if (writer == Writer::Program) {
         std::string lines = transcript_.take(text);
         if (!lines.empty()) frontEnd_.transcriptWritten(lines);

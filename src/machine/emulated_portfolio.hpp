@@ -73,7 +73,10 @@ class EmulatedPortfolio : public Machine {
 
   private:
     void showBox(Box box);
-    void screenChanged();
+    // Told to the front end at once, or at the end of the update in progress.
+    void screenChanged() {
+        if (updating_ == 0) frontEnd_.screenChanged(screen_, visibleBox());
+    }
     std::string hostName(std::string_view name) const;
     // A trace line is only made when a trace is written.
     template <typename MakeLine> void record(MakeLine makeLine) {

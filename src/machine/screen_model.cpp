@@ -10,7 +10,11 @@ namespace velk {
 
 void ScreenModel::clear() {
     cells_.fill(' ');
-    pixels_.reset();
+    // The text screen is cleared before every token; its pixels are most often all clear already.
+    if (pixelsTouched_) {
+        pixels_.reset();
+        pixelsTouched_ = false;
+    }
     column_ = 1;
     row_ = 1;
     ++generation_;
@@ -19,12 +23,6 @@ void ScreenModel::clear() {
 void ScreenModel::setVideoMode(int mode) {
     mode_ = mode;
     clear();
-}
-
-void ScreenModel::gotoXY(int column, int row) {
-    column_ = std::clamp(column, 1, Columns);
-    row_ = std::clamp(row, 1, Rows);
-    ++generation_;
 }
 
 void ScreenModel::lineFeed() {
@@ -36,7 +34,7 @@ void ScreenModel::lineFeed() {
     std::fill(cells_.end() - Columns, cells_.end(), ' ');
 }
 
-void ScreenModel::write(uint8_t byte) {
+void ScreenModel::writeAnyByte(uint8_t byte) {
     switch (byte) {
     case CarriageReturn: column_ = 1; break;
     case LineFeed: lineFeed(); break;
@@ -54,19 +52,29 @@ void ScreenModel::write(uint8_t byte) {
 
 namespace {
 
-// How many of the first `length` bytes come before the first control byte that is obeyed.
-// Eight bytes at a time are looked at while none of them is below 14, where every obeyed
+// Sixteen bytes as one value of the compiler's vector extension, which takes them at once where
+// the host has such instructions.
+typedef uint8_t Block __attribute__((vector_size(16)));
+
+// Whether any of sixteen bytes may be an obeyed control byte: one below 14, where every obeyed
 // byte lies.
+bool mayHoldObeyed(const char* bytes) {
+    Block block;
+    std::memcpy(&block, bytes, sizeof block);
+    auto low = block < 14;
+    uint64_t halves[2];
+    std::memcpy(halves, &low, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// How many of the first `length` bytes come before the first control byte that is obeyed.
+// Sixteen bytes at a time are looked at while none of them may be one; the last sixteen, which
+// overlap those looked at, settle the rest at once when none of them may be one either.
 size_t plainRun(const char* bytes, size_t length) {
-    constexpr uint64_t Ones = 0x0101010101010101;
-    constexpr uint64_t Highs = 0x8080808080808080;
     size_t run = 0;
-    for (; run + 8 <= length; run += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + run, 8);
-        // A byte below 14 (and below 128) sets its high bit here.
-        if (((word - 14 * Ones) & ~word & Highs) != 0) break;
-    }
+    for (; run + 16 <= length; run += 16)
+        if (mayHoldObeyed(bytes + run)) break;
+    if (run + 16 > length && length >= 16 && !mayHoldObeyed(bytes + length - 16)) return length;
     while (run < length && !isObeyed(static_cast<uint8_t>(bytes[run])))
         ++run;
     return run;
@@ -74,28 +82,35 @@ size_t plainRun(const char* bytes, size_t length) {
 
 } // namespace
 
-// The stack display writes whole rows at a time: the plain characters that go in before the
-// row's last column are copied at once; a control byte, and a character in the last column,
-// which moves on to the next row, take the byte's way.
+// The stack display writes whole rows at a time: the plain characters that go in up to the
+// row's last column are copied at once, and a run that fills the row moves on to the next row
+// as its last character would; a control byte takes the byte's way.
 void ScreenModel::write(std::string_view bytes) {
-    size_t next = 0;
-    while (next < bytes.size()) {
-        size_t room = std::min(static_cast<size_t>(Columns - column_), bytes.size() - next);
-        size_t run = plainRun(bytes.data() + next, room);
+    const char* next = bytes.data();
+    const char* end = next + bytes.size();
+    while (next != end) {
+        auto room =
+            std::min(static_cast<size_t>(Columns + 1 - column_), static_cast<size_t>(end - next));
+        size_t run = plainRun(next, room);
         if (run == 0) {
-            write(static_cast<uint8_t>(bytes[next++]));
+            writeAnyByte(static_cast<uint8_t>(*next++));
             continue;
         }
-        std::memcpy(&cells_[index(column_, row_)], bytes.data() + next, run);
+        std::memcpy(&cells_[index(column_, row_)], next, run);
         column_ += static_cast<int>(run);
         next += run;
         ++generation_;
+        if (column_ > Columns) {
+            column_ = 1;
+            lineFeed();
+        }
     }
 }
 
 void ScreenModel::plotPixel(int colour, int x, int y) {
     if (x < 0 || x >= PixelWidth || y < 0 || y >= PixelHeight) return;
     auto bit = static_cast<size_t>(y * PixelWidth + x);
+    pixelsTouched_ = true;
     if (colour & 0x80)
         pixels_.flip(bit);
     else

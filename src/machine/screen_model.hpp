@@ -1,11 +1,14 @@
 // ScreenModel: the palmtop's 40 x 8 text screen and 240 x 64 graphics screen.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "machine/cp437.hpp"
 
 namespace velk {
 
@@ -27,9 +30,23 @@ class ScreenModel {
     void setVideoMode(int mode);
     bool inGraphicsMode() const { return mode_ == GraphicsMode; }
 
-    void gotoXY(int column, int row); // clamped to the screen
+    // Clamped to the screen.
+    void gotoXY(int column, int row) {
+        column_ = std::clamp(column, 1, Columns);
+        row_ = std::clamp(row, 1, Rows);
+        ++generation_;
+    }
     void write(std::string_view bytes);
-    void write(uint8_t byte);
+    // A plain character before the row's last column, the way of most echoed keys, is inline.
+    void write(uint8_t byte) {
+        if (column_ < Columns && !isObeyed(byte)) {
+            cells_[index(column_, row_)] = byte;
+            ++column_;
+            ++generation_;
+            return;
+        }
+        writeAnyByte(byte);
+    }
     // Colour bit 0 sets (or clears) the pixel; with bit 7 set the pixel is toggled.
     void plotPixel(int colour, int x, int y);
 
@@ -52,9 +69,12 @@ class ScreenModel {
     }
     void clear();
     void lineFeed();
+    void writeAnyByte(uint8_t byte);
 
     std::array<uint8_t, Columns * Rows> cells_{};
     std::bitset<PixelWidth * PixelHeight> pixels_;
+    // Whether a pixel may have been set since the pixels were last cleared.
+    bool pixelsTouched_ = true;
     int mode_ = TextMode;
     int column_ = 1;
     int row_ = 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace velk {
@@ -36,7 +37,58 @@ struct DecimalDigits {
     int exponent = 0;
 };
 
+// Only the first digits of the expansion are ever looked at: the rounding to SignificantDigits
+// digits sees the digit after them, and the digits beyond read as zeros.
+constexpr int LookedAtDigits = SignificantDigits + 1;
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The digits by 128-bit integer arithmetic, for the magnitudes where that is exact: the double
+// is m * 2^k, and floor(m * 2^k * 10^Scale) holds the leading digits exactly, truncated, as the
+// full expansion has them. Nothing when the magnitude is too small or too large for it.
+constexpr int Scale = 22; // 10^22 * m stays below 2^127 for any double's significand
+std::optional<DecimalDigits> wideDigits(double magnitude) {
+    int binaryExponent;
+    double fraction = std::frexp(magnitude, &binaryExponent);
+    // magnitude = significand * 2^shift, the significand a whole number below 2^53.
+    auto significand = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    int shift = binaryExponent - 53;
+    Wide whole;
+    int decimalShift = 0;
+    if (shift >= 0) {
+        if (shift > 127 - 53) return std::nullopt;
+        whole = Wide{significand} << shift;
+    } else {
+        if (-shift > 127) return std::nullopt;
+        Wide scaled = Wide{significand};
+        for (int i = 0; i < Scale; ++i)
+            scaled *= 10;
+        whole = scaled >> -shift;
+        decimalShift = Scale;
+    }
+    // The count of the whole number's digits; fewer than those looked at would not be exact.
+    // A whole number below 2^127 has at most 39 digits; the power past the last wraps round
+    // unused.
+    int count = 1;
+    for (Wide power = 10; count < 39 && whole >= power; power *= 10)
+        ++count;
+    if (decimalShift != 0 && count < LookedAtDigits) return std::nullopt;
+    Wide cut = 1;
+    for (int i = LookedAtDigits; i < count; ++i)
+        cut *= 10;
+    auto leading = static_cast<uint64_t>(whole / cut);
+    char buffer[24];
+    char* end = std::to_chars(std::begin(buffer), std::end(buffer), leading).ptr;
+    DecimalDigits result;
+    result.digits.assign(buffer, end);
+    result.digits.resize(LookedAtDigits, '0');
+    result.exponent = count - 1 - decimalShift;
+    return result;
+}
+
 DecimalDigits exactDigits(long double magnitude) {
+    if (std::optional<DecimalDigits> wide = wideDigits(static_cast<double>(magnitude)))
+        return *std::move(wide);
     char buffer[ExactPrecision + 32];
     std::snprintf(buffer, sizeof buffer, "%.*Le", ExactPrecision, magnitude);
     // The text is "d.ddd...e+XX".

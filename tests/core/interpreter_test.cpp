@@ -1,7 +1,12 @@
 // Start-up, the main loop, the screen refresh and the error road.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "support/test_machine.hpp"
+#include "values/protocol.hpp"
 
 namespace velk::testing {
 namespace {
@@ -39,6 +44,52 @@ TEST(MainLoop, StoreAndUseAWord) {
     EXPECT_EQ(m.stack(), "7");
     m.type("");
     EXPECT_EQ(m.screenRow(5), std::string(39, ' ').replace(38, 1, "7") + " ");
+}
+
+// The stack rows as the display texts of the top five values make them, right-justified in 39
+// columns; the rows above a shallow stack stay blank.
+void expectRowsShowTheStack(TestMachine& m, const std::string& after) {
+    const std::vector<Element>& elements = m.interpreter().dataStack().elements();
+    for (int i = 0; i < 5; ++i) {
+        std::string expected(40, ' ');
+        if (static_cast<size_t>(i) < elements.size()) {
+            std::string text = displayText(elements[elements.size() - 1 - i].value).str();
+            expected.replace(std::max<int>(0, 39 - static_cast<int>(text.size())), text.size(),
+                             text);
+        }
+        EXPECT_EQ(m.screenRow(5 - i), expected) << "row " << 5 - i << " after " << after;
+    }
+}
+
+// The rows of values shown before are kept by content and found again: a value changed in place,
+// values that return after more than the kept rows were shown, Strings of every length, Vectors
+// too large to keep and values alike in text but not in type must each show their own text.
+TEST(StackDisplay, EveryRowShowsItsValueAsItIsNow) {
+    TestMachine m;
+    m.type("{32} \"+\" -> {3} \"drop\" -> {11} \"dup\" -> {24} \"putat\" -> {2} \"clear\" -> "
+           "{40} \"join\" -> ");
+    std::vector<std::string> tokens = {
+        "[ 1 2 ]", "9",    "1",   "putat", "dup",   "5",     "2",   "putat", "1.5",
+        "1",       "+",    "0.1", "dup",   "\"x\"", "'dup'", "dup", "{3}",   "[ [ 1 ] [ \"1\" ] ]",
+        "unknown", "clear"};
+    for (int i = 1; i <= 12; ++i)
+        tokens.push_back(std::to_string(i * 7) + ".25");
+    for (int i = 0; i < 6; ++i)
+        tokens.push_back("drop");
+    tokens.push_back("[ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 ]");
+    tokens.push_back("dup");
+    tokens.push_back("0");
+    tokens.push_back("99");
+    tokens.push_back("putat");
+    tokens.push_back("\"\"");
+    for (int length = 1; length <= 40; ++length) {
+        tokens.push_back("\"" + std::string(1, static_cast<char>('a' + length % 26)) + "\"");
+        tokens.push_back("join");
+    }
+    for (const std::string& token : tokens) {
+        m.type(token + " ");
+        expectRowsShowTheStack(m, token);
+    }
 }
 
 TEST(ReportError, MessageIsCutToTheBox) {

@@ -84,7 +84,18 @@ TEST(ScreenModel, ATextLandsAsItsBytesOneByOne) {
         "\r\n",
         "",
     };
-    for (const std::string& text : texts) {
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    // A row's worth with one byte below 14 at each place that the looking at many bytes at once
+    // may miss: obeyed ones, the others shown as glyphs, and the blank row beside them.
+    for (size_t at : {0, 7, 8, 15, 16, 17, 23, 31, 32, 38}) {
+        for (char low : {'\b', '\x01', '\x0D', '\x0E'}) {
+            std::string text(39, '\x80');
+            text[at] = low;
+            all.push_back(text);
+        }
+    }
+    all.push_back(std::string(39, ' '));
+    for (const std::string& text : all) {
         for (int column : {1, 2, 20, 39, 40}) {
             ScreenModel whole, bytewise;
             for (ScreenModel* screen : {&whole, &bytewise})
@@ -117,6 +128,20 @@ TEST(ScreenModel, PixelsSetClearToggleAndIgnoreOutside) {
     std::string dump = screen.dump();
     EXPECT_EQ(dump.size(), 64u * 241u);
     EXPECT_EQ(dump.substr(63 * 241, 241), std::string(239, '.') + "#\n");
+}
+
+// The pixels drawn are gone after every change of mode, however many clears came between.
+TEST(ScreenModel, EveryModeChangeClearsThePixelsDrawnBefore) {
+    ScreenModel screen;
+    for (int round = 0; round < 3; ++round) {
+        screen.setVideoMode(ScreenModel::GraphicsMode);
+        EXPECT_FALSE(screen.pixel(10, 10)) << "round " << round;
+        screen.plotPixel(1, 10, 10);
+        EXPECT_TRUE(screen.pixel(10, 10));
+        for (int clears = 0; clears <= round; ++clears)
+            screen.setVideoMode(ScreenModel::TextMode);
+        EXPECT_FALSE(screen.pixel(10, 10)) << "round " << round;
+    }
 }
 
 TEST(ScreenModel, TextDumpIsUtf8WithoutTrailingBlanks) {

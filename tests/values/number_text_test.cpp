@@ -136,6 +136,21 @@ TEST(FormatNumber, ScientificFormShowsSignAndTwoExponentDigits) {
     });
 }
 
+// Digits are found one way for most magnitudes and another way for the smallest; around where
+// the ways meet, and at the largest powers of two, the texts are alike.
+TEST(FormatNumber, DigitsOfMagnitudesWhereTheirWaysMeet) {
+    expectFormats({
+        {real(7.77777777777e-10L), " 7.7777777778E-10"},
+        {real(1.23456789012e-10L), " 1.2345678901E-10"},
+        {real(1.23456789012e-11L), " 1.2345678901E-11"},
+        {real(1.00000000005e-11L), " 1.0000000001E-11"},
+        {twoToThe(-36), " 1.4551915228E-11"},
+        {real(4.5e-12L), " 4.5000000000E-12"},
+        {twoToThe(126), " 8.5070591730E+37"},
+        {-twoToThe(126), "-8.5070591730E+37"},
+    });
+}
+
 struct ParseCase {
     std::string text;
     bool ok;
