@@ -642,14 +642,8 @@ const Text& Interpreter::stackRow(const Value& value) {
 // String's row is made at once in less.)
 const Text& Interpreter::numberRow(Real number) {
     auto bits = __builtin_bit_cast(uint64_t, number.toDouble());
-    for (size_t i = 0; i < shownNumbersFilled_; ++i)
-        if (shownNumbers_[i].bits == bits) return shownNumbers_[i].row;
-    ShownNumber& entry = shownNumbers_[nextShownNumber_];
-    nextShownNumber_ = (nextShownNumber_ + 1) % shownNumbers_.size();
-    if (shownNumbersFilled_ < shownNumbers_.size()) ++shownNumbersFilled_;
-    entry.bits = bits;
-    entry.row = rowOfText(formatNumber(number));
-    return entry.row;
+    if (const Text* row = shownNumbers_.find(bits)) return *row;
+    return shownNumbers_.keep(bits, rowOfText(formatNumber(number)));
 }
 
 const Text& Interpreter::keptRow(const Value& value) {
@@ -658,14 +652,8 @@ const Text& Interpreter::keptRow(const Value& value) {
         uncachedRow_ = rowOfText(displayText(value));
         return uncachedRow_;
     }
-    for (size_t i = 0; i < shownRowsFilled_; ++i)
-        if (shownRows_[i].key == key) return shownRows_[i].row;
-    ShownRow& entry = shownRows_[nextShownRow_];
-    nextShownRow_ = (nextShownRow_ + 1) % shownRows_.size();
-    if (shownRowsFilled_ < shownRows_.size()) ++shownRowsFilled_;
-    entry.key = key;
-    entry.row = rowOfText(displayText(value));
-    return entry.row;
+    if (const Text* row = shownRows_.find(key)) return *row;
+    return shownRows_.keep(key, rowOfText(displayText(value)));
 }
 
 void Interpreter::ShowMemory() {

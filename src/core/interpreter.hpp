@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/context.hpp"
@@ -43,6 +44,36 @@ class RowKey {
     size_t size_ = 0;
     // The lead bytes count whether written or not.
     char bytes_[Capacity] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+// The rows of the stack display lately drawn, by the key of what each shows, each replaced in
+// turn: most values stay on the stack, and so on the screen, for several tokens.
+template <typename Key> class RecentRows {
+  public:
+    // The row kept for key, or null.
+    const Text* find(const Key& key) const {
+        for (size_t i = 0; i < filled_; ++i)
+            if (entries_[i].key == key) return &entries_[i].row;
+        return nullptr;
+    }
+    // Keeps row for key in place of the one kept longest.
+    const Text& keep(const Key& key, Text row) {
+        Entry& entry = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        if (filled_ < entries_.size()) ++filled_;
+        entry.key = key;
+        entry.row = std::move(row);
+        return entry.row;
+    }
+
+  private:
+    struct Entry {
+        Key key{};
+        Text row;
+    };
+    std::array<Entry, 8> entries_{};
+    size_t filled_ = 0;
+    size_t next_ = 0;
 };
 
 // One run of the interpreter on a machine. The four long-lived objects are made by StartUp in
@@ -162,22 +193,10 @@ class Interpreter final : public Runtime, private Display {
     int depth_ = 0;
     int pendingLevels_ = 0;
     // The rows of the stack display lately drawn for Numbers, by their bits, and for the values
-    // other than Strings, by their content, each replaced in turn; a Vector of more content than
-    // a key holds is not kept.
-    struct ShownNumber {
-        uint64_t bits = 0;
-        Text row;
-    };
-    std::array<ShownNumber, 8> shownNumbers_{};
-    size_t shownNumbersFilled_ = 0;
-    size_t nextShownNumber_ = 0;
-    struct ShownRow {
-        RowKey key;
-        Text row;
-    };
-    std::array<ShownRow, 8> shownRows_{};
-    size_t shownRowsFilled_ = 0;
-    size_t nextShownRow_ = 0;
+    // other than Strings, by their content; a Vector of more content than a key holds is not
+    // kept.
+    RecentRows<uint64_t> shownNumbers_;
+    RecentRows<RowKey> shownRows_;
     // The row of a value that is not kept.
     Text uncachedRow_;
     // The memory line as last drawn, and the figures it shows: "Memory: ", two numbers of up to

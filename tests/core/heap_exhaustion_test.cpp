@@ -23,6 +23,13 @@ void fillHeap(TestMachine& m, uint32_t room) {
     }
 }
 
+// How much typing setup takes, measured on a heap that has room to spare.
+uint32_t roomyUse(const std::string& setup) {
+    TestMachine m({.heap = 2 * HeapModel::LargestModelled});
+    m.type(setup);
+    return 2 * HeapModel::LargestModelled - m.freeMemory();
+}
+
 struct Exhaustion {
     const char* kind;
     std::string prelude;  // typed before the heap is filled
@@ -110,13 +117,7 @@ TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) 
     };
     const Case cases[] = {{"+\r", 8, "9"}, {"/\r", 8, "2"}, {"<\r", 48, "\"false\""},
                           {"=\r", 48, "\"false\""}};
-    // How much the setup takes, measured on a heap that has room to spare.
-    uint32_t used;
-    {
-        TestMachine m({.heap = 2 * HeapModel::LargestModelled});
-        m.type(Setup);
-        used = 2 * HeapModel::LargestModelled - m.freeMemory();
-    }
+    uint32_t used = roomyUse(Setup);
     ASSERT_GT(used, HeapModel::LargestModelled) << "the heaps below must be roomy";
     for (const Case& c : cases) {
         // The step's own token, a Word, takes 8 bytes while the step runs.
@@ -195,12 +196,7 @@ TEST(HeapExhaustion, OnARoomyHeapTwoElementsRunAsOneRunOutWhereTheTwoWould) {
         {"1 5 ", "maybe\r", "maybe2\r"},
         {"[ 6 ] ", "maybe\r", "maybe2\r"},
     };
-    uint32_t used;
-    {
-        TestMachine m({.heap = 2 * HeapModel::LargestModelled});
-        m.type(Setup);
-        used = 2 * HeapModel::LargestModelled - m.freeMemory();
-    }
+    uint32_t used = roomyUse(Setup);
     ASSERT_GT(used, HeapModel::LargestModelled) << "the heaps below must be roomy";
     for (const Case& c : cases) {
         int ranOut = 0;
