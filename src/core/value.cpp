@@ -72,9 +72,14 @@ struct Copying {
 // vector's elements before its node. The nesting is followed on a list, not on the host's stack.
 Value copyDeep(Charges& charges, const VectorBody& body) {
     if (body.depth == 1) {
+        // No element is a vector, so each is copied into its node in place, as a push of a copy
+        // is; an element whose node cannot be had lets its own charge go before the vector.
         VectorBuilder copy(charges, body.count);
-        for (uint32_t i = 0; i < body.count; ++i)
-            copy.append(body.at(i).clone(charges));
+        VectorBody& to = copy.body();
+        for (uint32_t i = 0; i < body.count; ++i) {
+            new (&to.elements()[i]) Element(body.at(i), charges);
+            ++to.count;
+        }
         return copy.finish();
     }
     std::vector<Copying> copying;

@@ -101,6 +101,32 @@ TEST(HeapExhaustion, PaddingPastTheEndThatRunsOutGivesEveryBlockBack) {
     EXPECT_GE(ranOut, 2) << "the heap should run out at an Undefined and at a node";
 }
 
+// A copy of a vector whose elements are no vectors takes its own block, then each element's and
+// that element's node: the heap may run out at any of them, and everything taken is given back.
+TEST(HeapExhaustion, ACopyOfAFlatVectorThatRunsOutGivesEveryBlockBack) {
+    int ranOut = 0;
+    for (uint32_t room = 400; room >= 8; room -= 8) {
+        TestMachine m({.heap = 2000});
+        m.type(Names + "[ 1 \"ab\" 2 \"cd\" 3 ] \"flat\" -> ");
+        fillHeap(m, room);
+        m.takeMessages();
+        m.type("'flat' ");
+        if (!m.takeMessages().empty()) continue;
+        std::string stack = m.stack();
+        uint32_t free = m.freeMemory();
+        uint32_t largest = m.largestFree();
+        m.type("value\r");
+        std::vector<std::string> messages = m.takeMessages();
+        if (messages.empty()) continue;
+        ++ranOut;
+        EXPECT_EQ(messages, std::vector<std::string>{"Error: Out of memory"}) << "room " << room;
+        EXPECT_EQ(m.stack(), stack) << "room " << room;
+        EXPECT_EQ(m.freeMemory(), free) << "room " << room;
+        EXPECT_EQ(m.largestFree(), largest) << "room " << room;
+    }
+    EXPECT_GE(ranOut, 8) << "the heap should run out at the vector, the elements and the nodes";
+}
+
 // On a roomy heap the operators on two Numbers put their result where the left operand was:
 // they must still run out exactly where making the result beside the operands would, and leave
 // the heap as the result made and pushed in their place would.
