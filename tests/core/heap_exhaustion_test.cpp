@@ -76,54 +76,65 @@ TEST(HeapExhaustion, EveryKindOfAllocationLeavesTheStateWhole) {
     }
 }
 
-// The padding of an index past the end takes an Undefined and a node for each missing place:
-// the heap may run out at either, and everything taken is given back.
-TEST(HeapExhaustion, PaddingPastTheEndThatRunsOutGivesEveryBlockBack) {
+// The machine as it was before a step.
+struct Before {
+    std::string stack;
+    uint32_t free;
+    uint32_t largest;
+};
+
+// For each room left free, from 400 bytes down, a machine is set up, filled up to that room and
+// given the operands; where they fit, the step is typed, and check sees the step's messages and
+// the machine before it. Gives how many times check said the step ran out.
+template <typename Check>
+int eachRoom(const std::string& setup, const std::string& operands, const std::string& step,
+             Check check) {
     int ranOut = 0;
     for (uint32_t room = 400; room >= 8; room -= 8) {
         TestMachine m({.heap = 2000});
-        m.type(Names + "{39} \"nth\" -> ");
+        m.type(setup);
         fillHeap(m, room);
         m.takeMessages();
-        m.type("[ 1 ] 40 ");
+        m.type(operands);
         if (!m.takeMessages().empty()) continue;
-        uint32_t free = m.freeMemory();
-        uint32_t largest = m.largestFree();
-        m.type("nth\r");
+        Before before{m.stack(), m.freeMemory(), m.largestFree()};
+        m.type(step);
         std::vector<std::string> messages = m.takeMessages();
-        if (messages.size() != 2) continue;
-        ++ranOut;
-        EXPECT_EQ(messages, (std::vector<std::string>{"Error: Vector is empty",
-                                                      "Error: Out of memory"}));
-        EXPECT_EQ(m.freeMemory(), free) << "room " << room;
-        EXPECT_EQ(m.largestFree(), largest) << "room " << room;
+        if (!messages.empty() && check(m, messages, before, room)) ++ranOut;
     }
+    return ranOut;
+}
+
+// The padding of an index past the end takes an Undefined and a node for each missing place:
+// the heap may run out at either, and everything taken is given back.
+TEST(HeapExhaustion, PaddingPastTheEndThatRunsOutGivesEveryBlockBack) {
+    int ranOut = eachRoom(
+        Names + "{39} \"nth\" -> ", "[ 1 ] 40 ", "nth\r",
+        [](TestMachine& m, const std::vector<std::string>& messages, const Before& before,
+           uint32_t room) {
+            if (messages.size() != 2) return false;
+            EXPECT_EQ(messages,
+                      (std::vector<std::string>{"Error: Vector is empty", "Error: Out of memory"}));
+            EXPECT_EQ(m.freeMemory(), before.free) << "room " << room;
+            EXPECT_EQ(m.largestFree(), before.largest) << "room " << room;
+            return true;
+        });
     EXPECT_GE(ranOut, 2) << "the heap should run out at an Undefined and at a node";
 }
 
 // A copy of a vector whose elements are no vectors takes its own block, then each element's and
 // that element's node: the heap may run out at any of them, and everything taken is given back.
 TEST(HeapExhaustion, ACopyOfAFlatVectorThatRunsOutGivesEveryBlockBack) {
-    int ranOut = 0;
-    for (uint32_t room = 400; room >= 8; room -= 8) {
-        TestMachine m({.heap = 2000});
-        m.type(Names + "[ 1 \"ab\" 2 \"cd\" 3 ] \"flat\" -> ");
-        fillHeap(m, room);
-        m.takeMessages();
-        m.type("'flat' ");
-        if (!m.takeMessages().empty()) continue;
-        std::string stack = m.stack();
-        uint32_t free = m.freeMemory();
-        uint32_t largest = m.largestFree();
-        m.type("value\r");
-        std::vector<std::string> messages = m.takeMessages();
-        if (messages.empty()) continue;
-        ++ranOut;
-        EXPECT_EQ(messages, std::vector<std::string>{"Error: Out of memory"}) << "room " << room;
-        EXPECT_EQ(m.stack(), stack) << "room " << room;
-        EXPECT_EQ(m.freeMemory(), free) << "room " << room;
-        EXPECT_EQ(m.largestFree(), largest) << "room " << room;
-    }
+    int ranOut = eachRoom(Names + "[ 1 \"ab\" 2 \"cd\" 3 ] \"flat\" -> ", "'flat' ", "value\r",
+                          [](TestMachine& m, const std::vector<std::string>& messages,
+                             const Before& before, uint32_t room) {
+                              EXPECT_EQ(messages, std::vector<std::string>{"Error: Out of memory"})
+                                  << "room " << room;
+                              EXPECT_EQ(m.stack(), before.stack) << "room " << room;
+                              EXPECT_EQ(m.freeMemory(), before.free) << "room " << room;
+                              EXPECT_EQ(m.largestFree(), before.largest) << "room " << room;
+                              return true;
+                          });
     EXPECT_GE(ranOut, 8) << "the heap should run out at the vector, the elements and the nodes";
 }
 
@@ -132,17 +143,17 @@ TEST(HeapExhaustion, ACopyOfAFlatVectorThatRunsOutGivesEveryBlockBack) {
 // the heap as the result made and pushed in their place would.
 TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) {
     const std::string Setup = Names + "{4} \"swap\" -> {8} \"until\" -> {36} \"=\" -> "
-                              "{37} \"<\" -> {35} \"/\" -> "
-                              "0 [ 7 swap 1 + dup 30000 = ] until drop "
-                              // more than the loop takes while it runs and gives back after
-                              "5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 6 3 ";
+                                      "{37} \"<\" -> {35} \"/\" -> "
+                                      "0 [ 7 swap 1 + dup 30000 = ] until drop "
+                                      // more than the loop takes while it runs and gives back after
+                                      "5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 6 3 ";
     struct Case {
         const char* step;
         uint32_t resultBytes; // a Number, or a boolean String
         const char* shows;
     };
-    const Case cases[] = {{"+\r", 8, "9"}, {"/\r", 8, "2"}, {"<\r", 48, "\"false\""},
-                          {"=\r", 48, "\"false\""}};
+    const Case cases[] = {
+        {"+\r", 8, "9"}, {"/\r", 8, "2"}, {"<\r", 48, "\"false\""}, {"=\r", 48, "\"false\""}};
     uint32_t used = roomyUse(Setup);
     ASSERT_GT(used, HeapModel::LargestModelled) << "the heaps below must be roomy";
     for (const Case& c : cases) {
