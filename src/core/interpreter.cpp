@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -224,7 +223,7 @@ inline bool Interpreter::runReferenceAndWord(const Value& reference, const Value
     if (!heap.hasRoom(Pushed + Value::bytesOf(source, true))) return false;
     if (source.is(TypeCode::Vector) && !source.body().nestsWithinLimit()) return false;
     ownContext_.checkInterruption();
-    data.push(source.clone(heap));
+    data.push(valueOf(ownContext_, reference));
     return true;
 }
 
@@ -619,27 +618,17 @@ bool addContent(RowKey& key, const Value& value) {
 const Text& Interpreter::stackRow(const Value& value) {
     switch (value.type()) {
     case TypeCode::Number: return numberRow(value.real());
-    case TypeCode::String: {
-        // The display text of a String is its text in quotation marks, cut at 40 characters;
-        // made here at once in the row, which is made for most values shown.
-        std::string_view text = value.text();
-        size_t shown = std::min(text.size() + 2, size_t{DisplayWidth});
-        uncachedRow_.clear();
-        if (shown < DisplayWidth - 1)
-            uncachedRow_.assign(Blanks.substr(0, DisplayWidth - 1 - shown));
-        uncachedRow_.append('"');
-        uncachedRow_.append(text);
-        uncachedRow_.append('"');
+    case TypeCode::String:
+        // Made afresh: a String's row costs less to make than to find among the kept ones.
+        uncachedRow_ = rowOfText(displayText(value));
         return uncachedRow_;
-    }
     default: return keptRow(value);
     }
 }
 
 // A Number's row is the same whenever its bits are, and the row of any other value whenever its
 // content is, so the rows lately drawn are kept: most values stay on the stack, and so on the
-// screen, for several tokens, and making their texts costs more than finding them again. (A
-// String's row is made at once in less.)
+// screen, for several tokens, and making their texts costs more than finding them again.
 const Text& Interpreter::numberRow(Real number) {
     auto bits = __builtin_bit_cast(uint64_t, number.toDouble());
     if (const Text* row = shownNumbers_.find(bits)) return *row;

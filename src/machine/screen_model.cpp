@@ -34,18 +34,25 @@ void ScreenModel::lineFeed() {
     std::fill(cells_.end() - Columns, cells_.end(), ' ');
 }
 
+// Past the row's last column the cursor goes on to the start of the next row.
+void ScreenModel::advance(int columns) {
+    column_ += columns;
+    if (column_ > Columns) {
+        column_ = 1;
+        lineFeed();
+    }
+}
+
 void ScreenModel::writeAnyByte(uint8_t byte) {
     switch (byte) {
     case CarriageReturn: column_ = 1; break;
     case LineFeed: lineFeed(); break;
     case Backspace: column_ = std::max(1, column_ - 1); break;
     case Bell: break;
-    default:
+    default: {
         cells_[index(column_, row_)] = byte;
-        if (++column_ > Columns) {
-            column_ = 1;
-            lineFeed();
-        }
+        advance(1);
+    }
     }
     ++generation_;
 }
@@ -97,13 +104,9 @@ void ScreenModel::write(std::string_view bytes) {
             continue;
         }
         std::memcpy(&cells_[index(column_, row_)], next, run);
-        column_ += static_cast<int>(run);
         next += run;
         ++generation_;
-        if (column_ > Columns) {
-            column_ = 1;
-            lineFeed();
-        }
+        advance(static_cast<int>(run));
     }
 }
 

@@ -69,6 +69,8 @@ class ScreenModel {
     }
     void clear();
     void lineFeed();
+    // Moves the cursor on by the columns just written.
+    void advance(int columns);
     void writeAnyByte(uint8_t byte);
 
     std::array<uint8_t, Columns * Rows> cells_{};
