@@ -19,11 +19,19 @@ class Definition : public Pooled {
 
     // An empty name bound to a fresh Object; every creator then names it and replaces the value.
     explicit Definition(Charges& charges)
-        : charge_(charges, PalmtopBytes::Definition), value_(Value::object(charges)) {}
+        : charges_(charges), block_(charges.take(PalmtopBytes::Definition)), value_(freshObject()) {
+    }
     // The sentinel that stands for the absence of a word.
     Definition(Charges& charges, NoWord)
-        : charge_(charges, PalmtopBytes::Definition), name_("NoWord"),
-          value_(Value::object(charges)), defined_(false) {}
+        : charges_(charges), block_(charges.take(PalmtopBytes::Definition)), name_("NoWord"),
+          defined_(false), value_(freshObject()) {}
+    // The value goes first, then the definition's own block, then its node of the dictionary's
+    // list.
+    ~Definition() {
+        value_ = Value();
+        charges_.release(block_, PalmtopBytes::Definition);
+        if (node_ != Charges::NoBlock) charges_.release(node_, PalmtopBytes::DictionaryNode);
+    }
     Definition(const Definition&) = delete;
     Definition& operator=(const Definition&) = delete;
 
@@ -32,18 +40,36 @@ class Definition : public Pooled {
     bool isDefined() const { return defined_; }
     // Whether the dictionary holds it, and so finds it by its name.
     bool listed() const { return listed_; }
-    void markListed() { listed_ = true; }
+    // Listed in the dictionary, in the list node charged at `node`, which it holds from now on.
+    void markListed(uint32_t node) {
+        listed_ = true;
+        node_ = node;
+    }
     const Value& boundValue() const { return value_; }
     // Takes over v, which nobody else owns, and lets the old value go. A run of the old value
     // holds what it runs itself, so a word may give its own name a new value while it runs.
     void replaceValue(Value&& v) { value_ = std::move(v); }
 
   private:
-    Charge charge_; // first: taken before the fresh Object, given back after the value
+    // The fresh Object, made after the definition's block, which it gives back when the heap
+    // has no room for the Object: the definition is then not made.
+    Value freshObject() {
+        try {
+            return Value::object(charges_);
+        } catch (const StepAbandoned&) {
+            charges_.release(block_, PalmtopBytes::Definition);
+            throw;
+        }
+    }
+    // Each block of its own is held by its address alone, the sizes being known: a loaded
+    // program makes thousands of definitions.
+    Charges& charges_;
+    uint32_t block_; // taken before the fresh Object
+    uint32_t node_ = Charges::NoBlock;
     Name name_;
-    Value value_;
     bool defined_ = true;
     bool listed_ = false;
+    Value value_;
 };
 
 } // namespace velk

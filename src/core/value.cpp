@@ -108,7 +108,7 @@ Value copyDeep(Charges& charges, const VectorBody& body) {
 } // namespace
 
 Value Value::cloneContents(Charges& charges) const {
-    switch (type_) {
+    switch (tag_.type) {
     case TypeCode::String: {
         Value copy(charges, TypeCode::String, Charges::rounded(PalmtopBytes::String));
         copy.payload_.text = payload_.text;
@@ -146,7 +146,7 @@ VectorBody* VectorBody::duplicate(const VectorBody& original, uint32_t frontSlot
     for (uint32_t i = 0; i < original.count; ++i) {
         const Value& from = original.at(i);
         Value& copy = (new (&to[frontSlots + i]) Element)->value;
-        copy.type_ = from.type_;
+        copy.tag_.type = from.tag_.type;
         copy.payload_ = from.payload_;
         if (from.is(TypeCode::String)) ++from.payload_.text->refs;
         if (from.is(TypeCode::Vector)) ++from.payload_.body->refs;

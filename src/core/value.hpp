@@ -86,22 +86,26 @@ struct Element;
 class Value {
   public:
     // An Undefined that nothing has charged.
-    Value() noexcept : type_(TypeCode::Undefined) {}
+    Value() noexcept = default;
     // Inline everywhere: every value made is let go, most of them where they are used.
     [[gnu::always_inline]] ~Value() {
-        if (charges_ != nullptr) charges_->releaseRounded(block_, chargedBytes());
-        if (type_ == TypeCode::String || type_ == TypeCode::Vector) dropContents();
+        if (charges_ != nullptr) charges_->releaseRounded(tag_.block, chargedBytes());
+        if (tag_.type == TypeCode::String || tag_.type == TypeCode::Vector) dropContents();
     }
     Value(Value&& other) noexcept
-        : payload_(other.payload_), charges_(other.charges_), block_(other.block_),
-          type_(other.type_) {
+        : payload_(other.payload_), charges_(other.charges_), tag_(other.tag_) {
         other.charges_ = nullptr;
-        other.type_ = TypeCode::Undefined;
+        other.tag_.type = TypeCode::Undefined;
     }
+    // Member by member, as an element's node may lie in the value's last bytes.
     Value& operator=(Value&& other) noexcept {
         if (this != &other) {
             Value old(std::move(*this));
-            new (this) Value(std::move(other));
+            payload_ = other.payload_;
+            charges_ = other.charges_;
+            tag_ = other.tag_;
+            other.charges_ = nullptr;
+            other.tag_.type = TypeCode::Undefined;
         }
         return *this;
     }
@@ -111,8 +115,7 @@ class Value {
     static void exchange(Value& a, Value& b) noexcept {
         std::swap(a.payload_, b.payload_);
         std::swap(a.charges_, b.charges_);
-        std::swap(a.block_, b.block_);
-        std::swap(a.type_, b.type_);
+        std::swap(a.tag_, b.tag_);
     }
 
     static Value undefined(Charges& charges) {
@@ -151,8 +154,8 @@ class Value {
         return v;
     }
 
-    TypeCode type() const { return type_; }
-    bool is(TypeCode type) const { return type_ == type; }
+    TypeCode type() const { return tag_.type; }
+    bool is(TypeCode type) const { return tag_.type == type; }
     Real real() const { return payload_.real; }
     // Of a Number: now holds another, at the same charge.
     void replaceReal(Real real) { payload_.real = real; }
@@ -166,8 +169,9 @@ class Value {
     // Vector's elements copied with it. A Vector nested deeper than the nesting limit is not
     // copied: the step is abandoned. Inline everywhere, as most copies are of scalars.
     [[gnu::always_inline]] Value clone(Charges& charges) const {
-        if (type_ == TypeCode::String || type_ == TypeCode::Vector) return cloneContents(charges);
-        Value copy(charges, type_, RoundedBytes[static_cast<size_t>(type_)]);
+        if (tag_.type == TypeCode::String || tag_.type == TypeCode::Vector)
+            return cloneContents(charges);
+        Value copy(charges, tag_.type, RoundedBytes[static_cast<size_t>(tag_.type)]);
         copy.payload_ = payload_;
         return copy;
     }
@@ -183,12 +187,12 @@ class Value {
 
     // The bytes that the value costs the heap: on a roomy heap a Vector costs its elements too.
     static uint32_t bytesOf(const Value& value, bool sharing) {
-        if (value.type_ == TypeCode::Vector && sharing) return vectorBytes(value);
-        return RoundedBytes[static_cast<size_t>(value.type_)];
+        if (value.tag_.type == TypeCode::Vector && sharing) return vectorBytes(value);
+        return RoundedBytes[static_cast<size_t>(value.tag_.type)];
     }
     // Only a Vector's charge depends on the heap, so the others need not look at it.
     uint32_t chargedBytes() const {
-        if (type_ != TypeCode::Vector) return RoundedBytes[static_cast<size_t>(type_)];
+        if (tag_.type != TypeCode::Vector) return RoundedBytes[static_cast<size_t>(tag_.type)];
         return bytesOf(*this, charges_->sharesContents());
     }
     // The bytes charged for the value, which the caller gives back to the heap in its place
@@ -213,7 +217,7 @@ class Value {
 
     // bytes: rounded to the heap's granules already.
     Value(Charges& charges, TypeCode type, uint32_t bytes)
-        : charges_(&charges), block_(charges.takeRounded(bytes)), type_(type) {}
+        : charges_(&charges), tag_{charges.takeRounded(bytes) & BlockBits, type} {}
     // Inline, as most contents that a value lets go are still held by others.
     void dropContents() noexcept;
     static void freeText(StringText* text) noexcept;
@@ -241,8 +245,16 @@ class Value {
     } payload_;
     // Where the value's block is charged; none when nothing is charged for it.
     Charges* charges_ = nullptr;
-    uint32_t block_ = 0;
-    TypeCode type_;
+    // The address of the block, which 24 bits hold, as a heap is modelled block by block only
+    // up to 640 KiB, and the type beside it in the same four bytes: a value ends there, and an
+    // element's node follows it without padding.
+    static constexpr uint32_t BlockBits = (1u << 24) - 1;
+    static_assert(HeapModel::LargestModelled <= BlockBits);
+    struct Tag {
+        uint32_t block : 24;
+        TypeCode type : 8;
+    };
+    Tag tag_{0, TypeCode::Undefined};
 };
 
 // One element of a Vector or of the data stack, with the block of the list node that holds it
@@ -254,13 +266,15 @@ struct Element {
     // charges them; made in place.
     Element(const Value& v, Charges& charges)
         : value(v.clone(charges)), node(charges.take(PalmtopBytes::VectorNode)) {}
-    Value value;
+    // The node lies in what would be the value's padding: an element takes 24 bytes, not 32.
+    [[no_unique_address]] Value value;
     uint32_t node = Charges::NoBlock;
     static void exchange(Element& a, Element& b) noexcept {
         Value::exchange(a.value, b.value);
         std::swap(a.node, b.node);
     }
 };
+static_assert(sizeof(Element) == 24);
 
 // The elements of a Vector, shared by the copies of a Vector on a roomy heap. Element 1 comes
 // first. Once shared, the elements never change: PutAt changes a copy of its own.
@@ -299,7 +313,7 @@ struct VectorBody {
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
 
 inline void Value::dropContents() noexcept {
-    if (type_ == TypeCode::String) {
+    if (tag_.type == TypeCode::String) {
         if (--payload_.text->refs == 0) freeText(payload_.text);
     } else {
         VectorBody::release(payload_.body);
@@ -316,7 +330,7 @@ inline int Value::count() const {
 
 inline Value Value::heldForRun() const {
     Value held;
-    held.type_ = TypeCode::Vector;
+    held.tag_.type = TypeCode::Vector;
     held.payload_ = payload_;
     ++payload_.body->refs;
     return held;

@@ -36,18 +36,21 @@ Definition* NameIndex::find(std::string_view name) const {
     // (every number read, say) is told apart without reading any definition or slot.
     for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
         if (tags_[i] == 0) return nullptr;
-        if (tags_[i] == tag && slots_[i]->name().view() == name) return slots_[i];
+        if (tags_[i] == tag) {
+            Definition& definition = *definitions_[slots_[i]];
+            if (definition.name().view() == name) return &definition;
+        }
     }
 }
 
-void NameIndex::insert(Definition& definition) {
+void NameIndex::insert(uint32_t place) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     size_t mask = slots_.size() - 1;
-    uint64_t hash = hashOf(definition.name().view());
+    uint64_t hash = hashOf(definitions_[place]->name().view());
     size_t i = static_cast<size_t>(hash) & mask;
     while (tags_[i] != 0)
         i = (i + 1) & mask;
-    slots_[i] = &definition;
+    slots_[i] = place;
     tags_[i] = tagOf(hash);
     ++count_;
 }
@@ -59,18 +62,18 @@ void NameIndex::makeRoom() {
 // Both tables are had from the host before either changes.
 void NameIndex::grow() {
     size_t size = std::max<size_t>(64, 2 * slots_.size());
-    std::vector<Definition*> old(size, nullptr);
+    std::vector<uint32_t> old(size, 0);
     std::vector<uint16_t> tags(size, 0);
     old.swap(slots_);
     tags_.swap(tags);
     count_ = 0;
-    for (Definition* definition : old)
-        if (definition) insert(*definition);
+    for (size_t i = 0; i < old.size(); ++i)
+        if (tags[i] != 0) insert(old[i]);
 }
 
 // The head node comes first, with the sentinel its construction makes; then the built-in word.
-Dictionary::Dictionary(Charges& charges) : charges_(charges) {
-    nodes_.emplace_back(charges, PalmtopBytes::DictionaryNode);
+Dictionary::Dictionary(Charges& charges)
+    : charges_(charges), head_(charges, PalmtopBytes::DictionaryNode) {
     sentinel_ = std::make_unique<Definition>(charges, Definition::NoWord{});
     auto store = std::make_unique<Definition>(charges);
     store->setName("->");
@@ -92,16 +95,16 @@ void Dictionary::define(std::unique_ptr<Definition> definition) {
     index_.makeRoom();
     // A node is made behind the head node; its construction makes a fresh NoWord, which the
     // insertion lets go at once.
-    nodes_.emplace_back(charges_, PalmtopBytes::DictionaryNode);
+    uint32_t node = charges_.take(PalmtopBytes::DictionaryNode);
     try {
         Definition freshNoWord(charges_, Definition::NoWord{});
     } catch (const StepAbandoned&) {
-        nodes_.pop_back();
+        charges_.release(node, PalmtopBytes::DictionaryNode);
         throw;
     }
     definitions_.push_back(std::move(definition));
-    index_.insert(*definitions_.back());
-    definitions_.back()->markListed();
+    index_.insert(static_cast<uint32_t>(definitions_.size() - 1));
+    definitions_.back()->markListed(node);
 }
 
 void Dictionary::listNames(Machine& machine) const {

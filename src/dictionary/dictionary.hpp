@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -16,15 +15,17 @@ namespace velk {
 // The primitive of the word ->, the one word of the bare dictionary.
 constexpr uint8_t StorePrimitive = 0;
 
-// The definitions by name: an open-addressed table of the definitions themselves, whose names are
-// the keys, so that a large dictionary costs the host a few pointers per name. Names are never
-// removed.
+// The definitions by name: an open-addressed table of the places of the definitions in the
+// dictionary's own list, whose names are the keys, so that a large dictionary costs the host a few
+// bytes per name. Names are never removed.
 class NameIndex {
   public:
+    using Definitions = std::vector<std::unique_ptr<Definition>>;
+    explicit NameIndex(const Definitions& definitions) : definitions_(definitions) {}
     // The definition of that name, or nothing.
     Definition* find(std::string_view name) const;
-    // The name must not be in the index yet.
-    void insert(Definition& definition);
+    // The definition at that place of the list; its name must not be in the index yet.
+    void insert(uint32_t place);
     // Room for one more name, so that the next insert asks the host for no memory.
     void makeRoom();
 
@@ -33,8 +34,9 @@ class NameIndex {
     static uint16_t tagOf(uint64_t hash);
     void grow();
 
-    std::vector<Definition*> slots_; // a power of two long, at most half full
-    std::vector<uint16_t> tags_;     // beside each slot, more bits of its name's hash; 0: empty
+    const Definitions& definitions_;
+    std::vector<uint32_t> slots_; // a power of two long, at most half full
+    std::vector<uint16_t> tags_;  // beside each slot, more bits of its name's hash; 0: empty
     size_t count_ = 0;
 };
 
@@ -61,12 +63,12 @@ class Dictionary {
   private:
     static constexpr size_t MinimumRoom = 64;
     Charges& charges_;
-    // The list's nodes: the head node, made with the sentinel, and one more per definition.
-    std::deque<Charge> nodes_;
+    // The list's head node, made with the sentinel; each definition holds its own node.
+    Charge head_;
     std::unique_ptr<Definition> sentinel_;
     // Oldest first: the list read backwards.
-    std::vector<std::unique_ptr<Definition>> definitions_;
-    NameIndex index_;
+    NameIndex::Definitions definitions_;
+    NameIndex index_{definitions_};
 };
 
 } // namespace velk
