@@ -19,6 +19,23 @@ namespace {
 
 // Enough for every ordinary step, and a bound on the loops that never end.
 constexpr unsigned long ChecksPerStep = 500;
+// A program may also go on for ever from step to step, as a file that loads itself does: after
+// this many steps, far more than any input of the fuzzers needs, it ends as Escape ends it.
+constexpr unsigned long MostSteps = 20000;
+
+// StartUp, then steps until the program ends or MostSteps have run; the program's exit code.
+int runBounded(Interpreter& interpreter) {
+    try {
+        interpreter.StartUp();
+        for (unsigned long step = 0; step < MostSteps; ++step)
+            interpreter.guardedStep();
+    } catch (const ProgramExit& exit) {
+        interpreter.finish();
+        return exit.code;
+    }
+    interpreter.finish();
+    return 0;
+}
 
 class FuzzFrontEnd : public FrontEnd {
   public:
@@ -123,7 +140,7 @@ Outcome runKeys(const std::string& keys, const std::vector<std::string>& argumen
     {
         Interpreter interpreter(machine, arguments);
         interpreter.setStepBudget(ChecksPerStep);
-        frontEnd.outcome.exitCode = interpreter.run();
+        frontEnd.outcome.exitCode = runBounded(interpreter);
     }
     // Everything the interpreter made has been given back.
     if (machine.heap().totalFree() != machine.heap().size() ||

@@ -1,5 +1,6 @@
 // The machine that fuzz inputs run on: the emulated Portfolio with its keyboard fed from the
-// input, every file confined to a scratch folder, no program ever run, and a budget on each step.
+// input, every file confined to a scratch folder, no program ever run, and budgets on each step
+// and on the number of steps.
 #pragma once
 
 #include <cstdint>
