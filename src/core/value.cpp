@@ -76,8 +76,9 @@ Value copyDeep(Charges& charges, const VectorBody& body) {
         // is; an element whose node cannot be had lets its own charge go before the vector.
         VectorBuilder copy(charges, body.count);
         VectorBody& to = copy.body();
-        for (uint32_t i = 0; i < body.count; ++i) {
-            new (&to.elements()[i]) Element(body.at(i), charges);
+        Element* place = to.elements();
+        for (const Element *from = body.elements(), *end = from + body.count; from != end; ++from) {
+            new (place++) Element(from->value, charges);
             ++to.count;
         }
         return copy.finish();
@@ -108,7 +109,7 @@ Value copyDeep(Charges& charges, const VectorBody& body) {
 } // namespace
 
 Value Value::cloneContents(Charges& charges) const {
-    switch (tag_.type) {
+    switch (type()) {
     case TypeCode::String: {
         Value copy(charges, TypeCode::String, Charges::rounded(PalmtopBytes::String));
         copy.payload_.text = payload_.text;
@@ -146,7 +147,7 @@ VectorBody* VectorBody::duplicate(const VectorBody& original, uint32_t frontSlot
     for (uint32_t i = 0; i < original.count; ++i) {
         const Value& from = original.at(i);
         Value& copy = (new (&to[frontSlots + i]) Element)->value;
-        copy.tag_.type = from.tag_.type;
+        copy.tag_ = Value::tagOf(0, from.type());
         copy.payload_ = from.payload_;
         if (from.is(TypeCode::String)) ++from.payload_.text->refs;
         if (from.is(TypeCode::Vector)) ++from.payload_.body->refs;

@@ -89,13 +89,13 @@ class Value {
     Value() noexcept = default;
     // Inline everywhere: every value made is let go, most of them where they are used.
     [[gnu::always_inline]] ~Value() {
-        if (charges_ != nullptr) charges_->releaseRounded(tag_.block, chargedBytes());
-        if (tag_.type == TypeCode::String || tag_.type == TypeCode::Vector) dropContents();
+        if (charges_ != nullptr) charges_->releaseRounded(block(), chargedBytes());
+        if (type() == TypeCode::String || type() == TypeCode::Vector) dropContents();
     }
     Value(Value&& other) noexcept
         : payload_(other.payload_), charges_(other.charges_), tag_(other.tag_) {
         other.charges_ = nullptr;
-        other.tag_.type = TypeCode::Undefined;
+        other.tag_ = tagOf(0, TypeCode::Undefined);
     }
     // Member by member, as an element's node may lie in the value's last bytes.
     Value& operator=(Value&& other) noexcept {
@@ -105,7 +105,7 @@ class Value {
             charges_ = other.charges_;
             tag_ = other.tag_;
             other.charges_ = nullptr;
-            other.tag_.type = TypeCode::Undefined;
+            other.tag_ = tagOf(0, TypeCode::Undefined);
         }
         return *this;
     }
@@ -154,8 +154,8 @@ class Value {
         return v;
     }
 
-    TypeCode type() const { return tag_.type; }
-    bool is(TypeCode type) const { return tag_.type == type; }
+    TypeCode type() const { return static_cast<TypeCode>(tag_ >> 24); }
+    bool is(TypeCode code) const { return type() == code; }
     Real real() const { return payload_.real; }
     // Of a Number: now holds another, at the same charge.
     void replaceReal(Real real) { payload_.real = real; }
@@ -169,9 +169,8 @@ class Value {
     // Vector's elements copied with it. A Vector nested deeper than the nesting limit is not
     // copied: the step is abandoned. Inline everywhere, as most copies are of scalars.
     [[gnu::always_inline]] Value clone(Charges& charges) const {
-        if (tag_.type == TypeCode::String || tag_.type == TypeCode::Vector)
-            return cloneContents(charges);
-        Value copy(charges, tag_.type, RoundedBytes[static_cast<size_t>(tag_.type)]);
+        if (type() == TypeCode::String || type() == TypeCode::Vector) return cloneContents(charges);
+        Value copy(charges, type(), RoundedBytes[static_cast<size_t>(type())]);
         copy.payload_ = payload_;
         return copy;
     }
@@ -187,12 +186,12 @@ class Value {
 
     // The bytes that the value costs the heap: on a roomy heap a Vector costs its elements too.
     static uint32_t bytesOf(const Value& value, bool sharing) {
-        if (value.tag_.type == TypeCode::Vector && sharing) return vectorBytes(value);
-        return RoundedBytes[static_cast<size_t>(value.tag_.type)];
+        if (value.type() == TypeCode::Vector && sharing) return vectorBytes(value);
+        return RoundedBytes[static_cast<size_t>(value.type())];
     }
     // Only a Vector's charge depends on the heap, so the others need not look at it.
     uint32_t chargedBytes() const {
-        if (tag_.type != TypeCode::Vector) return RoundedBytes[static_cast<size_t>(tag_.type)];
+        if (type() != TypeCode::Vector) return RoundedBytes[static_cast<size_t>(type())];
         return bytesOf(*this, charges_->sharesContents());
     }
     // The bytes charged for the value, which the caller gives back to the heap in its place
@@ -215,9 +214,10 @@ class Value {
     friend void openFront(Value& vector, uint32_t slots);
     friend void adoptElements(Value& vector, std::vector<Element>&& elements);
 
-    // bytes: rounded to the heap's granules already.
+    // bytes: rounded to the heap's granules already. Every address lies below the largest heap
+    // modelled block by block, and a roomy heap's is 0, so it fits the tag as it is.
     Value(Charges& charges, TypeCode type, uint32_t bytes)
-        : charges_(&charges), tag_{charges.takeRounded(bytes) & BlockBits, type} {}
+        : charges_(&charges), tag_(tagOf(charges.takeRounded(bytes), type)) {}
     // Inline, as most contents that a value lets go are still held by others.
     void dropContents() noexcept;
     static void freeText(StringText* text) noexcept;
@@ -245,16 +245,18 @@ class Value {
     } payload_;
     // Where the value's block is charged; none when nothing is charged for it.
     Charges* charges_ = nullptr;
-    // The address of the block, which 24 bits hold, as a heap is modelled block by block only
-    // up to 640 KiB, and the type beside it in the same four bytes: a value ends there, and an
-    // element's node follows it without padding.
+    // The tag: the address of the block in the low 24 bits, which hold it as a heap is modelled
+    // block by block only up to 640 KiB, and the type in the top 8, so that a value ends with
+    // these four bytes and an element's node follows it without padding. The tag is always
+    // written whole: a store of the type alone followed by a read of the whole tag would wait
+    // for the store to reach memory.
     static constexpr uint32_t BlockBits = (1u << 24) - 1;
     static_assert(HeapModel::LargestModelled <= BlockBits);
-    struct Tag {
-        uint32_t block : 24;
-        TypeCode type : 8;
-    };
-    Tag tag_{0, TypeCode::Undefined};
+    static constexpr uint32_t tagOf(uint32_t block, TypeCode type) {
+        return block | static_cast<uint32_t>(type) << 24;
+    }
+    uint32_t block() const { return tag_ & BlockBits; }
+    uint32_t tag_ = tagOf(0, TypeCode::Undefined);
 };
 
 // One element of a Vector or of the data stack, with the block of the list node that holds it
@@ -313,7 +315,7 @@ struct VectorBody {
 static_assert(sizeof(VectorBody) % alignof(Element) == 0);
 
 inline void Value::dropContents() noexcept {
-    if (tag_.type == TypeCode::String) {
+    if (type() == TypeCode::String) {
         if (--payload_.text->refs == 0) freeText(payload_.text);
     } else {
         VectorBody::release(payload_.body);
@@ -330,7 +332,7 @@ inline int Value::count() const {
 
 inline Value Value::heldForRun() const {
     Value held;
-    held.tag_.type = TypeCode::Vector;
+    held.tag_ = tagOf(0, TypeCode::Vector);
     held.payload_ = payload_;
     ++payload_.body->refs;
     return held;
