@@ -315,7 +315,15 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     if (!heap.hasRoom(pushed + elseBytes + thenBytes + conditionBytes)) return false;
 
     run.next += twoWritten ? 2 : 1;
-    frames_.emplace_back(Frame::Kind::Run, 2, Value(), uint8_t{0});
+    // In the last place of a run, the part takes over the run's frame, with its levels and the
+    // charges it keeps: the run would end just as the part ends. The vector that the run held
+    // goes then, its charge (a copy's) kept by the frame until it ends: on a roomy heap that
+    // changes no figure. Otherwise the frame is had first, before anything is charged.
+    bool last = run.next == run.end && run.kind == Frame::Kind::Run;
+    if (last)
+        run.heldBytes += run.running.handOverCharge();
+    else
+        frames_.emplace_back(Frame::Kind::Run, 0, Value(), uint8_t{0});
     Frame& begun = frames_.back();
     // The level and check of the word, then those of the run it begins.
     ownContext_.checkInterruption();
@@ -327,14 +335,18 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     };
     bool truth = isTrue(condition);
     uint32_t kept = condition.handOverCharge();
+    Value chosen;
     if (truth) {
-        begun.running = thenOnStack != nullptr ? Value(std::move(*thenOnStack)) : part.clone(heap);
+        chosen = thenOnStack != nullptr ? Value(std::move(*thenOnStack)) : part.clone(heap);
         kept += charge(elseBytes);
     } else {
-        begun.running = elsePart.clone(heap);
+        chosen = elsePart.clone(heap);
         kept += thenOnStack != nullptr ? thenOnStack->handOverCharge() : charge(thenBytes);
     }
-    begun.heldBytes = kept;
+    begun.running = std::move(chosen);
+    begun.levels += 2;
+    begun.heldBytes += kept;
+    begun.next = 0;
     begun.end = static_cast<uint32_t>(begun.running.count());
     data.dropHeld(fromStack);
     return true;
@@ -367,6 +379,22 @@ void Interpreter::executeBound(Definition& definition) {
 inline void Interpreter::beginRun(Value&& vector, int levels) {
     enterLevel();
     auto end = static_cast<uint32_t>(vector.count());
+    // Begun by the last element of the run on top, on a roomy heap, the vector takes over the
+    // run's frame with its levels and the charges it keeps, as the run would end just as this
+    // one ends. The vector that the run held goes now, its charge (a copy's) kept by the frame
+    // until then: on a roomy heap that changes no figure.
+    if (charges().sharesContents() && !frames_.empty()) {
+        Frame& run = frames_.back();
+        if (run.kind == Frame::Kind::Run && run.next == run.end) {
+            run.heldBytes += run.running.handOverCharge();
+            run.running = std::move(vector);
+            run.levels += levels + 1 + pendingLevels_;
+            pendingLevels_ = 0;
+            run.next = 0;
+            run.end = end;
+            return;
+        }
+    }
     pushFrame(Frame::Kind::Run, levels + 1, std::move(vector));
     frames_.back().end = end;
 }

@@ -157,5 +157,25 @@ TEST(Interruption, ARecursionThroughIfElseNestsAsDeepOnEveryHeap) {
     EXPECT_EQ(stacks[0], stacks[1]);
 }
 
+// A part that ifelse begins as the last element of a run, and a word bound to a vector as the
+// last element of such a part, take over the frame of the run they end on a roomy heap; the
+// copies of the parts that the runs held are still charged while they run, as where every run
+// keeps a frame of its own. Nexttoken draws the memory line in the middle of the innermost run.
+TEST(TailRuns, AKeptCopyIsChargedUntilTheRunThatTookItsFrameEnds) {
+    const std::string Program = "{5} \"nexttoken\" -> {7} \"ifelse\" -> [ nexttoken ] \"w\" -> "
+                                "[ 1 [ 1 [ 2 3 w ] [ ] ifelse ] [ ] ifelse ] \"t\" -> t 5\r";
+    std::vector<long> freeThen;
+    for (uint32_t heap : {HeapModel::LargestModelled, HeapModel::LargestModelled + 8}) {
+        TestMachine m({.heap = heap});
+        m.watchMemoryLineAt(Program.find('5', Program.find(" t ")));
+        m.type(Program);
+        EXPECT_EQ(m.stack(), "2 3 5");
+        const std::string& line = m.watchedMemoryLine();
+        ASSERT_EQ(line.substr(0, 8), "Memory: ");
+        freeThen.push_back(std::stol(line.substr(8)) - static_cast<long>(heap));
+    }
+    EXPECT_EQ(freeThen[0], freeThen[1]);
+}
+
 } // namespace
 } // namespace velk::testing

@@ -51,8 +51,9 @@ std::string readWhole(const std::string& path) {
     return contents.str();
 }
 
-std::optional<uint8_t> ScriptedFrontEnd::nextKey(const ScreenModel&, const Box*) {
+std::optional<uint8_t> ScriptedFrontEnd::nextKey(const ScreenModel& screen, const Box*) {
     if (nextKeyAt >= keys.size()) return std::nullopt;
+    if (nextKeyAt == watchedKey) memoryLineThen = screen.rowBytes(8);
     return static_cast<uint8_t>(keys[nextKeyAt++]);
 }
 

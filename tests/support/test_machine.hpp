@@ -26,6 +26,9 @@ class ScriptedFrontEnd : public FrontEnd {
     size_t nextKeyAt = 0;
     std::vector<std::string> messages;
     std::string standardOutput;
+    // The memory line as it stood when the key at watchedKey was read.
+    size_t watchedKey = std::string::npos;
+    std::string memoryLineThen;
 };
 
 struct MachineOptions {
@@ -57,6 +60,10 @@ class TestMachine {
     const std::string& standardOutput() const { return frontEnd_.standardOutput; }
     uint32_t freeMemory() const { return machine_->heap().totalFree(); }
     uint32_t largestFree() const { return machine_->heap().largestFree(); }
+    // The memory line on the screen when the key at `place` of all those typed is read, as a
+    // step that the program begins in the middle of another one draws it.
+    void watchMemoryLineAt(size_t place) { frontEnd_.watchedKey = place; }
+    const std::string& watchedMemoryLine() const { return frontEnd_.memoryLineThen; }
     Interpreter& interpreter() { return *interpreter_; }
     EmulatedPortfolio& machine() { return *machine_; }
 
