@@ -335,15 +335,17 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     };
     bool truth = isTrue(condition);
     uint32_t kept = condition.handOverCharge();
-    Value chosen;
-    if (truth) {
-        chosen = thenOnStack != nullptr ? Value(std::move(*thenOnStack)) : part.clone(heap);
+    // The copy of the part chosen, then the charge of the other one.
+    Value chosen = !truth                   ? elsePart.clone(heap)
+                   : thenOnStack != nullptr ? Value(std::move(*thenOnStack))
+                                            : part.clone(heap);
+    if (truth)
         kept += charge(elseBytes);
-    } else {
-        chosen = elsePart.clone(heap);
+    else
         kept += thenOnStack != nullptr ? thenOnStack->handOverCharge() : charge(thenBytes);
-    }
-    begun.running = std::move(chosen);
+    // What the frame held goes with `chosen`: nothing charged (a new frame's empty value, or
+    // the vector of the run whose frame this was).
+    Value::exchange(begun.running, chosen);
     begun.levels += 2;
     begun.heldBytes += kept;
     begun.next = 0;
@@ -387,7 +389,7 @@ inline void Interpreter::beginRun(Value&& vector, int levels) {
         Frame& run = frames_.back();
         if (run.kind == Frame::Kind::Run && run.next == run.end) {
             run.heldBytes += run.running.handOverCharge();
-            run.running = std::move(vector);
+            Value::exchange(run.running, vector); // the old one goes with the caller's value
             run.levels += levels + 1 + pendingLevels_;
             pendingLevels_ = 0;
             run.next = 0;
