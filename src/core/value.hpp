@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <new>
 #include <string_view>
@@ -154,7 +155,12 @@ class Value {
         return v;
     }
 
-    TypeCode type() const { return static_cast<TypeCode>(tag_ >> 24); }
+    // The tag's top byte, read alone: the type is tested everywhere.
+    TypeCode type() const {
+        if constexpr (std::endian::native == std::endian::little)
+            return static_cast<TypeCode>(reinterpret_cast<const unsigned char*>(&tag_)[3]);
+        return static_cast<TypeCode>(tag_ >> 24);
+    }
     bool is(TypeCode code) const { return type() == code; }
     Real real() const { return payload_.real; }
     // Of a Number: now holds another, at the same charge.
