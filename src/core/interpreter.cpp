@@ -260,7 +260,9 @@ inline bool Interpreter::runNumberAndOperator(const Value& number, const Value& 
     }
     if (!heap.hasRoom(Pushed + Charges::rounded(PalmtopBytes::String))) return false;
     ownContext_.checkInterruption();
-    left = binaryOfNumbers(ownContext_, op, left.real(), number.real());
+    // The truth is made before the left operand goes, as the operator makes it.
+    Value truth = Value::boolean(heap, comparisonOf(op, left.real(), number.real()));
+    Value::exchange(left, truth);
     return true;
 }
 

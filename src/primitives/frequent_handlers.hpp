@@ -72,13 +72,19 @@ inline void BinaryOperator(Runtime& runtime, uint8_t code) {
     // goes with its node. The heap is left as the result made and pushed in their place would
     // leave it, and it runs out where that result would. A Number result costs what the left
     // operand costs, so arithmetic writes it in place; a division by zero, which reports, goes
-    // the general way.
+    // the general way. A comparison's truth is made before the left operand goes.
     Charges& charges = runtime.charges();
     if (left.is(TypeCode::Number) && right.is(TypeCode::Number) && charges.sharesContents()) {
         Real result;
         if (op <= Op::Quotient && arithmeticOf(op, left.real(), right.real(), result)) {
             charges.checkRoom(Charges::rounded(PalmtopBytes::Number));
             left.replaceReal(result);
+            stack.dropHeld(1);
+            return;
+        }
+        if (op >= Op::Equal && op <= Op::LessOrEqual) {
+            Value truth = Value::boolean(charges, comparisonOf(op, left.real(), right.real()));
+            Value::exchange(left, truth);
             stack.dropHeld(1);
             return;
         }

@@ -42,6 +42,14 @@ Value binaryOfValues(Context& context, Op op, const Value& left, const Value& ri
 // Two Numbers, the operators' most common operands: sums and comparisons are made in place,
 // products and quotients out of line.
 Value arithmeticOfNumbers(Context& context, Op op, Real x, Real y);
+// A comparison (Equal to LessOrEqual) of two Numbers.
+inline bool comparisonOf(Op op, Real x, Real y) {
+    switch (op) {
+    case Op::Equal: return x == y;
+    case Op::Less: return x < y;
+    default: return x <= y;
+    }
+}
 inline Value binaryOfNumbers(Context& context, Op op, Real x, Real y) {
     Charges& charges = context.charges();
     switch (op) {
@@ -49,9 +57,9 @@ inline Value binaryOfNumbers(Context& context, Op op, Real x, Real y) {
     case Op::Difference: return Value::number(charges, x - y);
     case Op::Product:
     case Op::Quotient: return arithmeticOfNumbers(context, op, x, y);
-    case Op::Equal: return Value::boolean(charges, x == y);
-    case Op::Less: return Value::boolean(charges, x < y);
-    case Op::LessOrEqual: return Value::boolean(charges, x <= y);
+    case Op::Equal:
+    case Op::Less:
+    case Op::LessOrEqual: return Value::boolean(charges, comparisonOf(op, x, y));
     default: return invalidOperator(context);
     }
 }
