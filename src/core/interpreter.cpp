@@ -319,8 +319,9 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     run.next += twoWritten ? 2 : 1;
     // In the last place of a run, the part takes over the run's frame, with its levels and the
     // charges it keeps: the run would end just as the part ends. The vector that the run held
-    // goes then, its charge (a copy's) kept by the frame until it ends: on a roomy heap that
-    // changes no figure. Otherwise the frame is had first, before anything is charged.
+    // goes then, its charge (that of a copy) staying with the frame until the frame ends: on a
+    // roomy heap that changes no figure. Otherwise the frame is had first, before anything is
+    // charged.
     bool last = run.next == run.end && run.kind == Frame::Kind::Run;
     if (last)
         run.heldBytes += run.running.handOverCharge();
@@ -385,8 +386,8 @@ inline void Interpreter::beginRun(Value&& vector, int levels) {
     auto end = static_cast<uint32_t>(vector.count());
     // Begun by the last element of the run on top, on a roomy heap, the vector takes over the
     // run's frame with its levels and the charges it keeps, as the run would end just as this
-    // one ends. The vector that the run held goes now, its charge (a copy's) kept by the frame
-    // until then: on a roomy heap that changes no figure.
+    // one ends. The vector that the run held goes now, its charge (that of a copy) staying with
+    // the frame until the frame ends: on a roomy heap that changes no figure.
     if (charges().sharesContents() && !frames_.empty()) {
         Frame& run = frames_.back();
         if (run.kind == Frame::Kind::Run && run.next == run.end) {
