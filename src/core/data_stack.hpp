@@ -27,8 +27,9 @@ class DataStack {
         if (count() < n) padTo(n);
     }
     // The value is made, and charged, before its node. The host's memory for its place is had
-    // first, so that a value that finds none takes no node.
-    void push(Value&& value) {
+    // first, so that a value that finds none takes no node. Inline everywhere: a variable's read
+    // and every operator's result are pushed.
+    [[gnu::always_inline]] void push(Value&& value) {
         makeRoom();
         uint32_t node = context_.charges().take(PalmtopBytes::VectorNode);
         elements_.emplace_back(std::move(value), node);
