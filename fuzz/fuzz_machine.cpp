@@ -25,16 +25,16 @@ constexpr unsigned long MostSteps = 20000;
 
 // StartUp, then steps until the program ends or MostSteps have run; the program's exit code.
 int runBounded(Interpreter& interpreter) {
+    int code = 0;
     try {
         interpreter.StartUp();
         for (unsigned long step = 0; step < MostSteps; ++step)
             interpreter.guardedStep();
     } catch (const ProgramExit& exit) {
-        interpreter.finish();
-        return exit.code;
+        code = exit.code;
     }
     interpreter.finish();
-    return 0;
+    return code;
 }
 
 class FuzzFrontEnd : public FrontEnd {

@@ -260,9 +260,7 @@ inline bool Interpreter::runNumberAndOperator(const Value& number, const Value& 
     }
     if (!heap.hasRoom(Pushed + Charges::rounded(PalmtopBytes::String))) return false;
     ownContext_.checkInterruption();
-    // The truth is made before the left operand goes, as the operator makes it.
-    Value truth = Value::boolean(heap, comparisonOf(op, left.real(), number.real()));
-    Value::exchange(left, truth);
+    putTruth(heap, left, comparisonOf(op, left.real(), number.real()));
     return true;
 }
 
@@ -317,17 +315,10 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     if (!heap.hasRoom(pushed + elseBytes + thenBytes + conditionBytes)) return false;
 
     run.next += twoWritten ? 2 : 1;
-    // In the last place of a run, the part takes over the run's frame, with its levels and the
-    // charges it keeps: the run would end just as the part ends. The vector that the run held
-    // goes then, its charge (that of a copy) staying with the frame until the frame ends: on a
-    // roomy heap that changes no figure. Otherwise the frame is had first, before anything is
-    // charged.
-    bool last = run.next == run.end && run.kind == Frame::Kind::Run;
-    if (last)
-        run.heldBytes += run.running.handOverCharge();
-    else
-        frames_.emplace_back(Frame::Kind::Run, 0, Value(), uint8_t{0});
-    Frame& begun = frames_.back();
+    // In the last place of the run the part takes over its frame; otherwise the frame is had
+    // first, before anything is charged.
+    Frame* begun = frameToTakeOver();
+    if (begun == nullptr) begun = &frames_.emplace_back(Frame::Kind::Run, 0, Value(), uint8_t{0});
     // The level and check of the word, then those of the run it begins.
     ownContext_.checkInterruption();
     ownContext_.checkInterruption();
@@ -346,15 +337,31 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
         kept += charge(elseBytes);
     else
         kept += thenOnStack != nullptr ? thenOnStack->handOverCharge() : charge(thenBytes);
-    // What the frame held goes with `chosen`: nothing charged (a new frame's empty value, or
-    // the vector of the run whose frame this was).
-    Value::exchange(begun.running, chosen);
-    begun.levels += 2;
-    begun.heldBytes += kept;
-    begun.next = 0;
-    begun.end = static_cast<uint32_t>(begun.running.count());
+    begun->heldBytes += kept;
+    runIn(*begun, chosen, 2);
     data.dropHeld(fromStack);
     return true;
+}
+
+// Begun by the last element of the run on top, on a roomy heap, a run takes over that run's
+// frame with its levels and the charges it keeps, as the run would end just as the new one
+// ends. The vector that the run held goes then, its charge (that of a copy) staying with the
+// frame until the frame ends: on a roomy heap that changes no figure.
+inline Interpreter::Frame* Interpreter::frameToTakeOver() {
+    if (!charges().sharesContents() || frames_.empty()) return nullptr;
+    Frame& run = frames_.back();
+    if (run.kind != Frame::Kind::Run || run.next != run.end) return nullptr;
+    run.heldBytes += run.running.handOverCharge();
+    return &run;
+}
+
+// The frame runs vector from its first element, with `levels` more that end with it; what the
+// frame held, nothing charged, goes with `vector`.
+inline void Interpreter::runIn(Frame& frame, Value& vector, int levels) {
+    Value::exchange(frame.running, vector);
+    frame.levels += levels;
+    frame.next = 0;
+    frame.end = static_cast<uint32_t>(frame.running.count());
 }
 
 void Interpreter::executeBound(Definition& definition) {
@@ -383,23 +390,12 @@ void Interpreter::executeBound(Definition& definition) {
 
 inline void Interpreter::beginRun(Value&& vector, int levels) {
     enterLevel();
-    auto end = static_cast<uint32_t>(vector.count());
-    // Begun by the last element of the run on top, on a roomy heap, the vector takes over the
-    // run's frame with its levels and the charges it keeps, as the run would end just as this
-    // one ends. The vector that the run held goes now, its charge (that of a copy) staying with
-    // the frame until the frame ends: on a roomy heap that changes no figure.
-    if (charges().sharesContents() && !frames_.empty()) {
-        Frame& run = frames_.back();
-        if (run.kind == Frame::Kind::Run && run.next == run.end) {
-            run.heldBytes += run.running.handOverCharge();
-            Value::exchange(run.running, vector); // the old one goes with the caller's value
-            run.levels += levels + 1 + pendingLevels_;
-            pendingLevels_ = 0;
-            run.next = 0;
-            run.end = end;
-            return;
-        }
+    if (Frame* run = frameToTakeOver()) {
+        runIn(*run, vector, levels + 1 + pendingLevels_);
+        pendingLevels_ = 0;
+        return;
     }
+    auto end = static_cast<uint32_t>(vector.count());
     pushFrame(Frame::Kind::Run, levels + 1, std::move(vector));
     frames_.back().end = end;
 }

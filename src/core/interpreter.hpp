@@ -169,6 +169,8 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] bool runReferenceAndWord(const Value& reference, const Value& word);
     [[gnu::always_inline]] bool runNumberAndOperator(const Value& number, const Value& word);
     bool runPartsAndIfElse(Frame& run, const Value& part);
+    [[gnu::always_inline]] Frame* frameToTakeOver();
+    [[gnu::always_inline]] void runIn(Frame& frame, Value& vector, int levels);
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();

@@ -49,10 +49,7 @@ void ScreenModel::writeAnyByte(uint8_t byte) {
     case LineFeed: lineFeed(); break;
     case Backspace: column_ = std::max(1, column_ - 1); break;
     case Bell: break;
-    default: {
-        cells_[index(column_, row_)] = byte;
-        advance(1);
-    }
+    default: cells_[index(column_, row_)] = byte; advance(1);
     }
     ++generation_;
 }

@@ -83,8 +83,7 @@ inline void BinaryOperator(Runtime& runtime, uint8_t code) {
             return;
         }
         if (op >= Op::Equal && op <= Op::LessOrEqual) {
-            Value truth = Value::boolean(charges, comparisonOf(op, left.real(), right.real()));
-            Value::exchange(left, truth);
+            putTruth(charges, left, comparisonOf(op, left.real(), right.real()));
             stack.dropHeld(1);
             return;
         }
