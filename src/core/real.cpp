@@ -14,6 +14,23 @@ constexpr int SignificandBits = 40;
 // Largest magnitude (2 - 2^-39) * 2^126, smallest 2^-128.
 constexpr long double LargestMagnitude = 0x1.fffffffffep+126L;
 constexpr long double SmallestMagnitude = 0x1p-128L;
+// The least power of two whose long double has no bits below the units: a smaller magnitude
+// added to it is rounded to a whole number.
+constexpr long double LastPlaceUnit = [] {
+    long double unit = 1;
+    for (int bit = 1; bit < std::numeric_limits<long double>::digits; ++bit)
+        unit *= 2;
+    return unit;
+}();
+
+// 2^power, for a power within the range of a double's normal numbers.
+double powerOfTwo(int power) {
+    return __builtin_bit_cast(double, static_cast<uint64_t>(1023 + power) << 52);
+}
+// The power of two at or below a double's normal, positive magnitude.
+int binaryExponent(double magnitude) {
+    return static_cast<int>(__builtin_bit_cast(uint64_t, magnitude) >> 52) - 1023;
+}
 
 } // namespace
 
@@ -36,13 +53,22 @@ Real Real::fromExact(long double exact) {
         double largestValue = static_cast<double>(LargestMagnitude);
         return Real(exact < 0 ? -largestValue : largestValue, Exact{});
     }
-    int exponent = 0;
-    long double fraction = std::frexp(magnitude, &exponent); // 0.5 <= fraction < 1
-    // roundl rounds halves away from zero, which is the format's rule for ties.
-    long double significand = std::roundl(std::ldexp(fraction, SignificandBits));
-    long double rounded = std::ldexp(significand, exponent - SignificandBits);
-    if (rounded > LargestMagnitude) rounded = LargestMagnitude;
-    double result = static_cast<double>(rounded);
+    // The significand is rounded as a whole number between 2^39 and 2^40, scaled there and back
+    // by powers of two, which is exact; the library's long double functions cost several times
+    // as much. The double nearest the magnitude has its exponent, or one more when it rounded
+    // up to a power of two: then the magnitude lies so near that power that it rounds to it
+    // with a significand of 39 bits as well.
+    int exponent = binaryExponent(std::fabs(quick));
+    long double scaled = magnitude * powerOfTwo(SignificandBits - 1 - exponent);
+    // Added to LastPlaceUnit and taken away again, the significand becomes the whole number
+    // nearest to it, which is its floor unless above it.
+    long double nearest = (scaled + LastPlaceUnit) - LastPlaceUnit;
+    long double whole = nearest > scaled ? nearest - 1 : nearest;
+    // Halves go away from zero, as the format rounds ties.
+    if (scaled - whole >= 0.5L) whole += 1;
+    double result = static_cast<double>(whole) * powerOfTwo(exponent - (SignificandBits - 1));
+    if (result > static_cast<double>(LargestMagnitude))
+        result = static_cast<double>(LargestMagnitude);
     return Real(exact < 0 ? -result : result, Exact{});
 }
 

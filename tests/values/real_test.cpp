@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace velk {
@@ -54,6 +55,35 @@ TEST(Real, FromExactRoundsToFortyBitsTiesAwayFromZero) {
         EXPECT_EQ(r.toDouble(), c.rounded) << "exact " << static_cast<double>(c.exact);
         EXPECT_EQ(std::signbit(r.toDouble()), std::signbit(c.rounded))
             << "exact " << static_cast<double>(c.exact);
+    }
+}
+
+// The rounding written out the plain way, with the library's long double functions: every exact
+// result, near a tie or not, at every exponent of the range, rounds the same.
+TEST(Real, FromExactRoundsAsThePlainWay) {
+    auto plain = [](long double exact) {
+        long double magnitude = std::fabs(exact);
+        if (magnitude < twoToThe(-128)) return 0.0L;
+        int exponent = 0;
+        long double fraction = std::frexp(magnitude, &exponent);
+        long double rounded = std::ldexp(std::roundl(std::ldexp(fraction, 40)), exponent - 40);
+        rounded = std::fmin(rounded, Real::largest().toDouble());
+        return exact < 0 ? -rounded : rounded;
+    };
+    std::mt19937_64 random(14);
+    for (int i = 0; i < 200000; ++i) {
+        uint64_t bits = random();
+        // A significand of 64 bits, or one that lies at or next to a tie of the 40-bit format.
+        long double significand = static_cast<long double>(bits | (uint64_t{1} << 63));
+        if (i % 4 == 1) significand = std::ldexp(std::truncl(std::ldexp(significand, -23)), 23);
+        if (i % 4 == 2) significand += 1;
+        if (i % 4 == 3) significand -= 1;
+        // Next to a power of two, where the double nearest the magnitude is that power.
+        if (i % 1000 == 0) significand = twoToThe(64) - static_cast<long double>(bits % 1024);
+        int exponent = static_cast<int>(random() % 257) - 128 - 64;
+        long double exact = std::ldexp(significand, exponent) * ((bits & 1) != 0 ? -1 : 1);
+        if (std::fabs(exact) >= Real::largest().toDouble()) continue;
+        ASSERT_EQ(real(exact).toDouble(), plain(exact)) << static_cast<double>(exact);
     }
 }
 
