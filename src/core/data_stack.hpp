@@ -51,7 +51,7 @@ class DataStack {
         return elements_.back().value;
     }
     // Position n, which the stack is known to hold (after ensure).
-    Value& held(int n) { return elements_[elements_.size() - static_cast<size_t>(n)].value; }
+    Value& held(int n) { return (elements_.end() - n)->value; }
     // Positions below 1 are taken as 1, also on an empty stack, where the report and the padding
     // then give an Undefined to hand out.
     Value& nth(int n) {
@@ -65,8 +65,8 @@ class DataStack {
     }
     void swap() {
         ensure(2);
-        size_t last = elements_.size() - 1;
-        Element::exchange(elements_[last], elements_[last - 1]);
+        auto top = elements_.end() - 1;
+        Element::exchange(*top, *(top - 1));
     }
     void dropN(int n) {
         ensure(n);
