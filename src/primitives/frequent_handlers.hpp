@@ -97,7 +97,18 @@ inline void UnaryOperator(Runtime& runtime, uint8_t code) {
     DataStack& stack = runtime.stack();
     stack.ensure(1);
     auto op = static_cast<Op>(code);
-    const Value& operand = stack.held(1);
+    Value& operand = stack.held(1);
+    // A Number on a roomy heap with a Number for its result: the result takes the operand's
+    // place, as it costs what the operand costs, and the heap runs out where the result made
+    // beside it would.
+    Charges& charges = runtime.charges();
+    Real number;
+    if (operand.is(TypeCode::Number) && charges.sharesContents() &&
+        numberOfNumber(op, operand.real(), number)) {
+        charges.checkRoom(Charges::rounded(PalmtopBytes::Number));
+        operand.replaceReal(number);
+        return;
+    }
     Value result = op == Op::Value ? valueOf(runtime.context(), operand)
                                    : unary(runtime.context(), op, operand);
     stack.replaceHeld(1, std::move(result));

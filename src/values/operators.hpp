@@ -24,6 +24,25 @@ inline bool arithmeticOf(Op op, Real x, Real y, Real& result) {
     }
 }
 
+// A unary operator whose result from a Number's value is a Number; false for the others, and
+// for the logarithm at 0 and below, which has no value there and is reported.
+inline bool numberOfNumber(Op op, Real x, Real& result) {
+    switch (op) {
+    case Op::Value:
+    case Op::AsNumber: result = x; return true;
+    case Op::Truncate: result = Real(x.truncateToInt32()); return true;
+    case Op::Size: result = Real(1); return true;
+    case Op::Sine: result = sine(x); return true;
+    case Op::ArcTangent: result = arcTangent(x); return true;
+    case Op::Exponential: result = exponential(x); return true;
+    case Op::Logarithm:
+        if (x <= Real(0)) return false;
+        result = naturalLog(x);
+        return true;
+    default: return false;
+    }
+}
+
 // A binary operator where neither operand is a Vector that takes the operation over.
 Value binaryOfScalars(Context& context, Op op, const Value& left, const Value& right);
 // A String's operators with a Number or String on the right; truth is the left operand's isTrue.
