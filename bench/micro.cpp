@@ -7,6 +7,7 @@
 
 #include "core/data_stack.hpp"
 #include "core/interpreter.hpp"
+#include "core/real.hpp"
 #include "dictionary/dictionary.hpp"
 #include "machine/emulated_portfolio.hpp"
 #include "machine/heap_model.hpp"
@@ -91,6 +92,18 @@ void BinaryOnNumbers(benchmark::State& state) {
         benchmark::DoNotOptimize(binary(context, Op::Sum, left, right));
 }
 BENCHMARK(BinaryOnNumbers);
+
+// Quotients that the 40-bit format does not hold, so that each is rounded from the exact one.
+void QuotientsRounded(benchmark::State& state) {
+    Real divisor(7);
+    Real dividend(1);
+    for (auto _ : state) {
+        Real quotient = dividend / divisor;
+        benchmark::DoNotOptimize(quotient);
+        dividend = dividend + Real(1);
+    }
+}
+BENCHMARK(QuotientsRounded);
 
 void BinaryOnStrings(benchmark::State& state) {
     Bench bench;

@@ -14,14 +14,6 @@ constexpr int SignificandBits = 40;
 // Largest magnitude (2 - 2^-39) * 2^126, smallest 2^-128.
 constexpr long double LargestMagnitude = 0x1.fffffffffep+126L;
 constexpr long double SmallestMagnitude = 0x1p-128L;
-// The least power of two whose long double has no bits below the units: a smaller magnitude
-// added to it is rounded to a whole number.
-constexpr long double LastPlaceUnit = [] {
-    long double unit = 1;
-    for (int bit = 1; bit < std::numeric_limits<long double>::digits; ++bit)
-        unit *= 2;
-    return unit;
-}();
 
 // 2^power, for a power within the range of a double's normal numbers.
 double powerOfTwo(int power) {
@@ -60,12 +52,11 @@ Real Real::fromExact(long double exact) {
     // with a significand of 39 bits as well.
     int exponent = binaryExponent(std::fabs(quick));
     long double scaled = magnitude * powerOfTwo(SignificandBits - 1 - exponent);
-    // Added to LastPlaceUnit and taken away again, the significand becomes the whole number
-    // nearest to it, which is its floor unless above it.
-    long double nearest = (scaled + LastPlaceUnit) - LastPlaceUnit;
-    long double whole = nearest > scaled ? nearest - 1 : nearest;
+    // The whole part is cut off by conversion, which is exact at any precision of long double
+    // (Valgrind works them out as doubles).
+    auto whole = static_cast<int64_t>(scaled);
     // Halves go away from zero, as the format rounds ties.
-    if (scaled - whole >= 0.5L) whole += 1;
+    if (scaled - static_cast<long double>(whole) >= 0.5L) ++whole;
     double result = static_cast<double>(whole) * powerOfTwo(exponent - (SignificandBits - 1));
     if (result > static_cast<double>(LargestMagnitude))
         result = static_cast<double>(LargestMagnitude);
