@@ -138,12 +138,14 @@ TEST(HeapExhaustion, ACopyOfAFlatVectorThatRunsOutGivesEveryBlockBack) {
     EXPECT_GE(ranOut, 8) << "the heap should run out at the vector, the elements and the nodes";
 }
 
-// On a roomy heap the operators on two Numbers put their result where the left operand was:
-// they must still run out exactly where making the result beside the operands would, and leave
-// the heap as the result made and pushed in their place would.
+// On a roomy heap the operators on two Numbers put their result where the left operand was, and
+// those on one Number with a Number for a result where the operand was: they must still run out
+// exactly where making the result beside the operands would, and leave the heap as the result
+// made and pushed in their place would.
 TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) {
     const std::string Setup = Names + "{4} \"swap\" -> {8} \"until\" -> {36} \"=\" -> "
-                                      "{37} \"<\" -> {35} \"/\" -> "
+                                      "{37} \"<\" -> {35} \"/\" -> {45} \"int\" -> "
+                                      "{46} \"size\" -> "
                                       "0 [ 7 swap 1 + dup 30000 = ] until drop "
                                       // more than the loop takes while it runs and gives back after
                                       "5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 6 3 ";
@@ -151,9 +153,12 @@ TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) 
         const char* step;
         uint32_t resultBytes; // a Number, or a boolean String
         const char* shows;
+        uint32_t operandBytes; // the operands and the nodes of those that leave the stack
     };
-    const Case cases[] = {
-        {"+\r", 8, "9"}, {"/\r", 8, "2"}, {"<\r", 48, "\"false\""}, {"=\r", 48, "\"false\""}};
+    const Case cases[] = {{"+\r", 8, "9", 32},          {"/\r", 8, "2", 32},
+                          {"<\r", 48, "\"false\"", 32}, {"=\r", 48, "\"false\"", 32},
+                          {"int\r", 8, "3", 8},         {"size\r", 8, "1", 8},
+                          {"value\r", 8, "3", 8}};
     uint32_t used = roomyUse(Setup);
     ASSERT_GT(used, HeapModel::LargestModelled) << "the heaps below must be roomy";
     for (const Case& c : cases) {
@@ -172,8 +177,8 @@ TEST(HeapExhaustion, OnARoomyHeapOperatorsOnNumbersRunOutWhereTheirResultWould) 
             } else {
                 EXPECT_TRUE(m.takeMessages().empty()) << c.step;
                 EXPECT_EQ(m.stack().substr(m.stack().rfind(' ') + 1), c.shows) << c.step;
-                // The two operands and a node go, and the result comes.
-                EXPECT_EQ(m.freeMemory(), room + 8 + 8 + 16 - c.resultBytes) << c.step;
+                // The operands and their nodes go, and the result comes.
+                EXPECT_EQ(m.freeMemory(), room + c.operandBytes - c.resultBytes) << c.step;
             }
         }
     }

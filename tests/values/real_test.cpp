@@ -73,11 +73,11 @@ TEST(Real, FromExactRoundsAsThePlainWay) {
     std::mt19937_64 random(14);
     for (int i = 0; i < 200000; ++i) {
         uint64_t bits = random();
-        // A significand of 64 bits, or one that lies at or next to a tie of the 40-bit format.
+        // A significand of 64 bits, or one whose bits below the 40-bit format's half are clear
+        // (a tie when that half is set), or one next to it.
         long double significand = static_cast<long double>(bits | (uint64_t{1} << 63));
-        if (i % 4 == 1) significand = std::ldexp(std::truncl(std::ldexp(significand, -23)), 23);
-        if (i % 4 == 2) significand += 1;
-        if (i % 4 == 3) significand -= 1;
+        if (i % 4 != 0)
+            significand = std::ldexp(std::truncl(std::ldexp(significand, -23)), 23) + (i % 4 - 2);
         // Next to a power of two, where the double nearest the magnitude is that power.
         if (i % 1000 == 0) significand = twoToThe(64) - static_cast<long double>(bits % 1024);
         int exponent = static_cast<int>(random() % 257) - 128 - 64;
