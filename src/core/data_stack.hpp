@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,10 +23,17 @@ class DataStack {
     DataStack& operator=(const DataStack&) = delete;
 
     int count() const { return static_cast<int>(elements_.size()); }
+    // Whether the stack holds at least n values, told by the bytes they take, without the count
+    // divided out: every primitive asks it.
+    bool holds(int n) const {
+        auto bytes = reinterpret_cast<const char*>(std::to_address(elements_.end())) -
+                     reinterpret_cast<const char*>(elements_.data());
+        return bytes >= static_cast<ptrdiff_t>(n) * static_cast<ptrdiff_t>(sizeof(Element));
+    }
     // Makes sure the stack holds at least n values: when it holds fewer, reports "Stack
     // Underflow" once and pushes Undefined values on top until it does.
     void ensure(int n) {
-        if (count() < n) padTo(n);
+        if (!holds(n)) padTo(n);
     }
     // The value is made, and charged, before its node. The host's memory for its place is had
     // first, so that a value that finds none takes no node. Inline everywhere: a variable's read

@@ -210,7 +210,7 @@ inline bool Interpreter::runReferenceAndWord(const Value& reference, const Value
     Definition& target = reference.definition();
     DataStack& data = stack();
     if (storing) {
-        if (!target.listed() || data.count() < 1) return false;
+        if (!target.listed() || !data.holds(1)) return false;
         Value& value = data.held(1);
         if (!value.charged() || !heap.hasRoom(Pushed + Value::bytesOf(value, true))) return false;
         if (value.is(TypeCode::Vector) && !value.body().nestsWithinLimit()) return false;
@@ -241,7 +241,7 @@ inline bool Interpreter::runNumberAndOperator(const Value& number, const Value& 
     if (code < FirstBinaryOp || code > static_cast<uint8_t>(Op::LessOrEqual)) return false;
     Charges& heap = charges();
     DataStack& data = stack();
-    if (!heap.sharesContents() || data.count() < 1 || depth_ >= ExecutionLimit ||
+    if (!heap.sharesContents() || !data.holds(1) || depth_ >= ExecutionLimit ||
         !ownContext_.nextChecksOnlyCount(1))
         return false;
     Value& left = data.held(1);
@@ -294,7 +294,7 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     Charges& heap = charges();
     DataStack& data = stack();
     int fromStack = twoWritten ? 1 : 2;
-    if (!heap.sharesContents() || data.count() < fromStack || depth_ + 2 > ExecutionLimit ||
+    if (!heap.sharesContents() || !data.holds(fromStack) || depth_ + 2 > ExecutionLimit ||
         !ownContext_.nextChecksOnlyCount(2) || frames_.size() >= MostFrames)
         return false;
     Value& condition = data.held(fromStack);
