@@ -58,10 +58,14 @@ class FuzzFrontEnd : public FrontEnd {
   private:
     struct Rest : InputFile {
         explicit Rest(FuzzFrontEnd& keyboard) : keyboard_(keyboard) {}
+        // As in the headless front end, a Ctrl-Z ends the keys with the file.
         int next() override {
             if (keyboard_.next_ >= keyboard_.keys_.size()) return End;
-            return static_cast<uint8_t>(keyboard_.keys_[keyboard_.next_++]);
+            auto c = static_cast<uint8_t>(keyboard_.keys_[keyboard_.next_++]);
+            if (c == CtrlZ) keyboard_.next_ = keyboard_.keys_.size();
+            return c;
         }
+        static constexpr uint8_t CtrlZ = 26;
         FuzzFrontEnd& keyboard_;
     };
     struct Collected : OutputFile {

@@ -256,8 +256,8 @@ std::unique_ptr<InputFile> EmulatedPortfolio::OpenForReading(std::string_view na
     else if (!(file = frontEnd_.openStandardInput()))
         file = std::make_unique<KeyboardFile>(*this);
     if (!file) return nullptr;
-    return std::make_unique<CountedFile>(*this, std::move(file),
-                                         name.empty() ? "standard input" : std::string(name));
+    // Messages name the file as it was given, the empty name too.
+    return std::make_unique<CountedFile>(*this, std::move(file), std::string(name));
 }
 
 std::unique_ptr<OutputFile> EmulatedPortfolio::CreateFile(std::string_view name, Replace replace) {

@@ -10,12 +10,18 @@ namespace velk {
 
 namespace {
 constexpr int StrictFailure = 1;
+constexpr int CtrlZ = 26;
 
-// The rest of standard input, read as a source file; the keyboard then is at its end too.
+// The rest of standard input, read as a source file; the keyboard then is at its end too. A
+// Ctrl-Z ends the file, and what follows it is never read, not even as keys.
 class StandardInputFile : public InputFile {
   public:
     explicit StandardInputFile(DescriptorReader& input) : input_(input) {}
-    int next() override { return input_.next(); }
+    int next() override {
+        int c = input_.next();
+        if (c == CtrlZ) input_.end();
+        return c;
+    }
 
   private:
     DescriptorReader& input_;

@@ -22,6 +22,11 @@ class DescriptorReader {
     explicit DescriptorReader(int descriptor, int wakeup = -1)
         : descriptor_(descriptor), wakeup_(wakeup) {}
     int next(); // a byte, or InputFile::End
+    // From now on the input is at its end, whatever is left of it.
+    void end() {
+        ended_ = true;
+        position_ = length_;
+    }
 
   private:
     bool wokenUp();

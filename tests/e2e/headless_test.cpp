@@ -292,7 +292,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "FILE:4: Error: Unknown frob^M\n"},
         Scripted{"AfterTheFileNoPlace", "1\n", {"--bare"}, "frob\r", 0, "Error: Unknown frob^M\n"},
         Scripted{"LastTokenWithoutLineEnd", "", {"--bare"}, "frob", 0, "Error: Unknown frob^M\n"},
-        Scripted{"LastTokenEndedByABlank", "", {"--bare"}, "frob ", 0, "Error: Unknown frob \n"}),
+        Scripted{"LastTokenEndedByABlank", "", {"--bare"}, "frob ", 0, "Error: Unknown frob \n"},
+        // Standard input loaded as the file with the empty name is named as it was given.
+        Scripted{"StandardInputLoadedByName",
+                 "",
+                 {"--bare"},
+                 "{1} \"load\" -> \"\" load\n1\nfrob\n",
+                 0,
+                 ":2: Error: Unknown frob^J\n"},
+        Scripted{"StandardInputAsTheFile", "", {""}, "frob\n", 0, ":1: Error: Unknown frob^J\n"},
+        // Its Ctrl-Z ends it, and what follows is not read as keys either.
+        Scripted{"NothingAfterTheCtrlZOfStandardInput",
+                 "",
+                 {"--bare"},
+                 "{1} \"load\" -> \"\" load 1\nx\x1a frob\r",
+                 0,
+                 "Error: Unknown x^J\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CommandLine, TheLastTokenOfTheInputRuns) {
