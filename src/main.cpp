@@ -253,6 +253,11 @@ int main(int argc, char** argv) {
             // getopt_long names the known option that was given a value it does not take.
             if (optopt >= Headless || optopt == 'h')
                 return badCommandLine(given + " takes no value");
+            // A letter that is no option may stand in a cluster ("-x.vlk"), where the argument
+            // read last is not the one that holds it: the letter is named alone.
+            if (optopt != 0)
+                return badCommandLine("unknown option -" +
+                                      std::string(1, static_cast<char>(optopt)));
             return badCommandLine("unknown option " + given);
         }
     }

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -151,6 +152,21 @@ INSTANTIATE_TEST_SUITE_P(Headless, BadCommandLine,
                                            std::vector<std::string>{"--heap", "2000x"},
                                            std::vector<std::string>{"--headless=1"},
                                            std::vector<std::string>{"-x"}));
+
+// The message names the option as it was given, also a letter in a cluster after another option.
+TEST(CommandLine, TheMessageNamesTheOptionGiven) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-x.vlk"}, "unknown option -x"},
+        {{"--headless", "-qz"}, "unknown option -q"},
+        {{"--bogus=1"}, "unknown option --bogus"},
+        {{"--bare", "--heap"}, "--heap needs a value"},
+        {{"--strict=yes"}, "--strict takes no value"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        BinaryRun run = runVelk(arguments, "");
+        EXPECT_EQ(run.standardError, "velk: " + message + " (see velk --help)\n") << arguments[0];
+    }
+}
 
 class Information : public ::testing::TestWithParam<std::string> {};
 
