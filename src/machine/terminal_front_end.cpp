@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -86,7 +87,6 @@ constexpr Rgb PaperRgb{557, 757, 675}; // about 142, 193, 172
 constexpr short InkIn256 = 60;         // #5f5f87
 constexpr short PaperIn256 = 109;      // #87afaf
 
-
 // Keys as the palmtop's DOS character input delivers them.
 constexpr uint8_t ExtendedKeyPrefix = 0;
 constexpr uint8_t CtrlAtScanCode = 0x03;
@@ -130,6 +130,141 @@ std::optional<DosKey> dosKeyForCharacter(wint_t character) {
     return std::nullopt;
 }
 
+// ----- Keys with Shift, Ctrl or Alt -----
+
+// The modifiers as the terminals' sequences number them: their parameter less one.
+constexpr int ShiftBit = 1;
+constexpr int AltBit = 2;
+constexpr int CtrlBit = 4;
+constexpr uint8_t FirstFunctionScanCode = 0x3B; // F1; F10 is 0x44
+constexpr int FunctionKeys = 10;
+
+struct ModifiedScanCode {
+    uint8_t plain;
+    uint8_t withCtrl;
+};
+// The keys besides the function keys that DOS tells apart with Ctrl; with Shift they are the
+// plain keys.
+constexpr std::array CtrlScanCodes = {
+    ModifiedScanCode{0x4B, 0x73}, ModifiedScanCode{0x4D, 0x74}, ModifiedScanCode{0x4F, 0x75},
+    ModifiedScanCode{0x51, 0x76}, ModifiedScanCode{0x47, 0x77}, ModifiedScanCode{0x49, 0x84},
+};
+
+// The key of a plain scan code with one modifier, as DOS character input delivers it: the
+// function keys have a code for each of Shift, Ctrl and Alt, the cursor keys are the same with
+// Shift and some have one with Ctrl. Other combinations have no code.
+std::optional<DosKey> withModifiers(uint8_t plain, int modifiers) {
+    if (modifiers == 0) return DosKey{ExtendedKeyPrefix, plain};
+    int function = plain - FirstFunctionScanCode;
+    if (function >= 0 && function < FunctionKeys) {
+        int first = modifiers == ShiftBit  ? 0x54
+                    : modifiers == CtrlBit ? 0x5E
+                    : modifiers == AltBit  ? 0x68
+                                           : 0;
+        if (first == 0) return std::nullopt;
+        return DosKey{ExtendedKeyPrefix, static_cast<uint8_t>(first + function)};
+    }
+    if (modifiers == ShiftBit) return DosKey{ExtendedKeyPrefix, plain};
+    if (modifiers != CtrlBit) return std::nullopt;
+    for (const ModifiedScanCode& entry : CtrlScanCodes) {
+        if (entry.plain == plain) return DosKey{ExtendedKeyPrefix, entry.withCtrl};
+    }
+    return std::nullopt;
+}
+
+// Alt with a letter, a digit, "-" or "=": 0 and the scan code of the key, as the PC's BIOS
+// gives it; with any other character there is no code.
+std::optional<DosKey> altKey(wint_t character) {
+    if (character >= 0x80) return std::nullopt;
+    if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+    struct Row {
+        std::string_view letters;
+        uint8_t first;
+    };
+    for (Row row : {Row{"qwertyuiop", 0x10}, Row{"asdfghjkl", 0x1E}, Row{"zxcvbnm", 0x2C}}) {
+        size_t at = row.letters.find(static_cast<char>(character));
+        if (at != std::string_view::npos)
+            return DosKey{ExtendedKeyPrefix, static_cast<uint8_t>(row.first + at)};
+    }
+    if (character >= '1' && character <= '9')
+        return DosKey{ExtendedKeyPrefix, static_cast<uint8_t>(0x78 + (character - '1'))};
+    if (character == '0') return DosKey{ExtendedKeyPrefix, 0x81};
+    if (character == '-') return DosKey{ExtendedKeyPrefix, 0x82};
+    if (character == '=') return DosKey{ExtendedKeyPrefix, 0x83};
+    return std::nullopt;
+}
+
+// The plain scan code of the final letter of a cursor or function key's sequence ("A" is up,
+// "P" is F1), or of the number before a "~" ("5" is Page Up, "15" is F5).
+std::optional<uint8_t> scanCodeOfFinal(char final) {
+    constexpr std::string_view Finals = "ABCDHFPQRS";
+    constexpr std::array<uint8_t, Finals.size()> Codes = {0x48, 0x50, 0x4D, 0x4B, 0x47,
+                                                          0x4F, 0x3B, 0x3C, 0x3D, 0x3E};
+    size_t at = Finals.find(final);
+    if (at == std::string_view::npos) return std::nullopt;
+    return Codes[at];
+}
+std::optional<uint8_t> scanCodeOfTilde(int number) {
+    switch (number) {
+    case 1:
+    case 7: return 0x47;
+    case 2: return 0x52;
+    case 3: return 0x53;
+    case 4:
+    case 8: return 0x4F;
+    case 5: return 0x49;
+    case 6: return 0x51;
+    default:
+        if (number >= 11 && number <= 15) return static_cast<uint8_t>(0x3B + (number - 11));
+        if (number >= 17 && number <= 21) return static_cast<uint8_t>(0x40 + (number - 17));
+        return std::nullopt;
+    }
+}
+
+// A control sequence's parameters ("1;5") and final byte ("C"), as a terminal sends a cursor or
+// function key with its modifiers: the key, or none when DOS has no code for it or the sequence
+// is of another kind.
+std::optional<DosKey> keyOfControlSequence(std::string_view parameters, char final) {
+    // At most two numbers apart by ";", the key's and its modifiers'; an empty one is 1.
+    int numbers[2] = {1, 1};
+    for (size_t count = 0, start = 0;; ++count) {
+        size_t end = parameters.find(';', start);
+        std::string_view number = parameters.substr(start, end - start);
+        if (count == 2 || number.size() > 3 ||
+            number.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        if (!number.empty())
+            std::from_chars(number.data(), number.data() + number.size(), numbers[count]);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    int modifiers = numbers[1] - 1;
+    std::optional<uint8_t> plain =
+        final == '~' ? scanCodeOfTilde(numbers[0]) : scanCodeOfFinal(final);
+    if (!plain || modifiers < 0) return std::nullopt;
+    return withModifiers(*plain, modifiers);
+}
+
+// The keys that curses names for a terminal beyond its standard ones, such as "kRIT5" for
+// Ctrl-Right: the name of the key, then its modifiers' parameter.
+std::optional<DosKey> keyOfExtendedName(std::string_view name) {
+    struct Named {
+        std::string_view name;
+        uint8_t plain;
+    };
+    constexpr std::array Names = {
+        Named{"kLFT", 0x4B}, Named{"kRIT", 0x4D}, Named{"kUP", 0x48},  Named{"kDN", 0x50},
+        Named{"kHOM", 0x47}, Named{"kEND", 0x4F}, Named{"kPRV", 0x49}, Named{"kNXT", 0x51},
+        Named{"kIC", 0x52},  Named{"kDC", 0x53},
+    };
+    for (const Named& key : Names) {
+        if (name.size() == key.name.size() + 1 && name.substr(0, key.name.size()) == key.name &&
+            name.back() >= '2' && name.back() <= '8')
+            return withModifiers(key.plain, name.back() - '1');
+    }
+    return std::nullopt;
+}
+
 std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
     if (keyCode == KEY_ENTER) return DosKey{CarriageReturn, {}};
     if (keyCode == KEY_BACKSPACE) return DosKey{Backspace, {}};
@@ -137,7 +272,44 @@ std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
         if (static_cast<wint_t>(entry.keyCode) == keyCode)
             return DosKey{ExtendedKeyPrefix, entry.scanCode};
     }
+    // Curses numbers the function keys with Shift from F13, with Ctrl from F25 and with Alt
+    // from F49, as xterm sends them.
+    for (auto [first, modifiers] : {std::pair{13, ShiftBit}, {25, CtrlBit}, {49, AltBit}}) {
+        int function = static_cast<int>(keyCode) - KEY_F(first);
+        if (function >= 0 && function < FunctionKeys)
+            return withModifiers(static_cast<uint8_t>(FirstFunctionScanCode + function), modifiers);
+    }
+    if (const char* name = keyname(static_cast<int>(keyCode))) return keyOfExtendedName(name);
     return std::nullopt;
+}
+
+// What came at once after an Escape character: a sequence or nothing (the Escape key), and
+// the key that the sequence stands for, if DOS has a code for it.
+struct AfterEscape {
+    bool sequence;
+    std::optional<DosKey> key;
+};
+
+// The rest of an escape sequence that has come at once after the Escape character: a control
+// sequence up to its final byte, a single shift and its character, or the key of an Alt
+// combination. Nothing when nothing has come: the Escape key itself.
+AfterEscape readAfterEscape() {
+    nodelay(stdscr, TRUE);
+    struct Blocking {
+        ~Blocking() { wtimeout(stdscr, KeyWaitMilliseconds); }
+    } blocking;
+    wint_t next = 0;
+    if (wget_wch(stdscr, &next) == ERR) return {false, {}};
+    if (next != U'[' && next != U'O') return {true, altKey(next)};
+    // Parameters and intermediates (0x20 to 0x3F) of a control sequence, then the final byte
+    // (0x40 to 0x7E); a single shift has the final byte alone.
+    std::string parameters;
+    bool control = next == U'[';
+    int got;
+    while ((got = wget_wch(stdscr, &next)) != ERR && control && next >= 0x20 && next < 0x40)
+        parameters += static_cast<char>(next);
+    if (got == ERR || next < 0x40 || next > 0x7E) return {true, {}};
+    return {true, keyOfControlSequence(parameters, static_cast<char>(next))};
 }
 
 // ----- Giving the terminal back on every way out -----
@@ -757,10 +929,14 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
         }
         // The sequences that a terminal sends for a key or an Alt combination begin with the
         // Escape character, the rest following at once; curses has waited for a known one
-        // already, so what follows now is one it does not know, and it is no key of the palmtop.
-        if (kind == OK && input == EscapeCharacter && skipEscapeSequence()) continue;
-        std::optional<DosKey> key =
-            kind == KEY_CODE_YES ? dosKeyForKeyCode(input) : dosKeyForCharacter(input);
+        // already, so what follows now is one it does not know, or an Alt combination.
+        std::optional<DosKey> key;
+        if (kind == OK && input == EscapeCharacter) {
+            AfterEscape after = readAfterEscape();
+            key = after.sequence ? after.key : dosKeyForCharacter(input);
+        } else {
+            key = kind == KEY_CODE_YES ? dosKeyForKeyCode(input) : dosKeyForCharacter(input);
+        }
         if (!key) continue;
         state_->lastError.clear();
         state_->hint.clear();
@@ -770,26 +946,6 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
         return key->code;
     }
     return std::nullopt;
-}
-
-// The rest of an escape sequence that has come at once after the Escape character: a control
-// sequence up to its final byte, a single shift and its character, or the key of an Alt
-// combination. False when nothing has come: the Escape key itself.
-bool TerminalFrontEnd::skipEscapeSequence() {
-    nodelay(stdscr, TRUE);
-    struct Blocking {
-        ~Blocking() { wtimeout(stdscr, KeyWaitMilliseconds); }
-    } blocking;
-    wint_t next = 0;
-    if (wget_wch(stdscr, &next) == ERR) return false;
-    if (next == U'[') {
-        // Parameters and intermediates (0x20 to 0x3F), then the final byte (0x40 to 0x7E).
-        while (wget_wch(stdscr, &next) != ERR && next >= 0x20 && next < 0x40) {
-        }
-    } else if (next == U'O') {
-        wget_wch(stdscr, &next);
-    }
-    return true;
 }
 
 void TerminalFrontEnd::running(const ScreenModel& screen, const Box* box) {

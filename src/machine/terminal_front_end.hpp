@@ -34,7 +34,6 @@ class TerminalFrontEnd : public FrontEnd {
     void resume() override;
 
   private:
-    bool skipEscapeSequence();
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -170,12 +171,19 @@ TEST(Terminal, TheTranscriptPaneKeepsWhatWasPrinted) {
     EXPECT_TRUE(t.shows("1 │")) << t.screen();
 }
 
-TEST(Terminal, AltCombinationsAreNoEscape) {
+// An Alt combination, or a key with Ctrl or Shift, is no Escape: it comes as DOS delivers it,
+// 0 and the scan code, of which "kk" shows the scan code between brackets, as its character.
+TEST(Terminal, ModifiedKeysComeAsDosDeliversThem) {
     Terminal t("");
     ASSERT_TRUE(t.shows("Memory:"));
-    t.keys("M-x");
-    t.keys("'5' Enter");
-    EXPECT_TRUE(t.shows("5 │")) << t.screen();
+    t.keys("'[ key drop key \"<\" swap join \">\" join ] \"kk\" ->' Enter");
+    for (const auto& [key, shown] :
+         {std::pair{"M-x", "<->"}, {"C-Right", "<t>"}, {"S-F1", "<T>"}}) {
+        t.keys("'kk' Enter");
+        t.keys(key);
+        EXPECT_TRUE(t.shows("\"" + std::string(shown) + "\" │")) << key << "\n" << t.screen();
+        t.keys("drop Enter");
+    }
     EXPECT_EQ(t.screen().find("EXITED"), std::string::npos) << t.screen();
 }
 
