@@ -32,8 +32,5 @@ void TerminalFrontEnd::transcriptWritten(std::string_view) {}
 void TerminalFrontEnd::suspend() {}
 void TerminalFrontEnd::setHint(std::string) {}
 void TerminalFrontEnd::resume() {}
-bool TerminalFrontEnd::skipEscapeSequence() {
-    return false;
-}
 
 } // namespace velk
