@@ -41,12 +41,15 @@ class FuzzFrontEnd : public FrontEnd {
   public:
     explicit FuzzFrontEnd(const std::string& keys) : keys_(keys) {}
     std::optional<uint8_t> nextKey(const ScreenModel&, const Box*) override {
-        if (next_ >= keys_.size()) return std::nullopt;
+        if (next_ >= keys_.size() || keysEnded_) return std::nullopt;
         return static_cast<uint8_t>(keys_[next_++]);
     }
     void messageBoxShown(const Box& box) override { outcome.messages.push_back(box.text); }
     void screenChanged(const ScreenModel&, const Box*) override {}
+    // As in the headless front end, the rest of the keys is then a file, and the keyboard is
+    // at its end.
     std::unique_ptr<InputFile> openStandardInput() override {
+        keysEnded_ = true;
         return std::make_unique<Rest>(*this);
     }
     std::unique_ptr<OutputFile> createStandardOutput() override {
@@ -77,6 +80,7 @@ class FuzzFrontEnd : public FrontEnd {
 
     const std::string& keys_;
     size_t next_ = 0;
+    bool keysEnded_ = false;
 };
 
 } // namespace

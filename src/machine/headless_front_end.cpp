@@ -16,15 +16,17 @@ constexpr int CtrlZ = 26;
 // Ctrl-Z ends the file, and what follows it is never read, not even as keys.
 class StandardInputFile : public InputFile {
   public:
-    explicit StandardInputFile(DescriptorReader& input) : input_(input) {}
+    StandardInputFile(DescriptorReader& input, int& last) : input_(input), last_(last) {}
     int next() override {
         int c = input_.next();
         if (c == CtrlZ) input_.end();
+        if (c != End) last_ = c;
         return c;
     }
 
   private:
     DescriptorReader& input_;
+    int& last_;
 };
 } // namespace
 
@@ -40,7 +42,7 @@ void HeadlessFrontEnd::transcriptWritten(std::string_view text) {
 // At the end of the input a carriage return comes first, unless the last byte already ended a
 // token, so that a last token without a line end is still read.
 std::optional<uint8_t> HeadlessFrontEnd::nextKey(const ScreenModel&, const Box*) {
-    int key = input_.next();
+    int key = keysEnded_ ? InputFile::End : input_.next();
     if (key == InputFile::End) {
         if (last_ == InputFile::End || last_ == ' ' || last_ == CarriageReturn || last_ == LineFeed)
             return std::nullopt;
@@ -61,7 +63,8 @@ void HeadlessFrontEnd::messageBoxShown(const Box& box) {
 }
 
 std::unique_ptr<InputFile> HeadlessFrontEnd::openStandardInput() {
-    return std::make_unique<StandardInputFile>(input_);
+    keysEnded_ = true;
+    return std::make_unique<StandardInputFile>(input_, last_);
 }
 
 std::unique_ptr<OutputFile> HeadlessFrontEnd::createStandardOutput() {

@@ -28,7 +28,10 @@ class HeadlessFrontEnd : public FrontEnd {
     bool strict_;
     bool transcript_;
     DescriptorReader input_;
-    int last_ = InputFile::End; // the last key given
+    // The last byte of standard input read, as a key or by the file that is the rest of it.
+    int last_ = InputFile::End;
+    // Once the rest of standard input is a file, the keyboard is at its end.
+    bool keysEnded_ = false;
     std::FILE* output_;
     std::FILE* errors_;
 };

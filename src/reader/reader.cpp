@@ -107,8 +107,11 @@ void Reader::gather() {
                 context_.ReportError("No input");
             } else {
                 token.popBack();
-                // Erases the character on screen together with the echoed backspace.
-                context_.machine().WriteScreenText(" \b", Machine::Writer::Echo);
+                // Erases the character on screen together with the echoed backspace. Written
+                // whether the echo is on or not: it is the echo of a typed key at the keyboard,
+                // and the program's own text while a file loads.
+                context_.machine().WriteScreenText(
+                    " \b", loading ? Machine::Writer::Program : Machine::Writer::Echo);
             }
         } else {
             token.append(static_cast<char>(c)); // dropped when the token is full

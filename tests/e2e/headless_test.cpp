@@ -317,6 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  ":2: Error: Unknown frob^J\n"},
         Scripted{"StandardInputAsTheFile", "", {""}, "frob\n", 0, ":1: Error: Unknown frob^J\n"},
+        // The keyboard is then at its end: a key read while it loads ends the program.
+        Scripted{"NoKeysWhileStandardInputIsTheFile",
+                 "",
+                 {"--bare"},
+                 "{1} \"load\" -> {12} \"key\" -> \"\" load key frob\n",
+                 0,
+                 ""},
         // Its Ctrl-Z ends it, and what follows is not read as keys either.
         Scripted{"NothingAfterTheCtrlZOfStandardInput",
                  "",

@@ -42,5 +42,15 @@ TEST(Transcript, HoldsWhatTheProgramWrote) {
     EXPECT_EQ(run.standardOutput, "hi     words     print        ->\nPress any key7");
 }
 
+// A backspace in a file is no typed key: the blank that erases the character on the screen is
+// the program's text, and only the backspaces are left out.
+TEST(Transcript, HoldsTheBlankOfABackspaceInAFile) {
+    ScratchFile file("ab\bc\n");
+    BinaryRun run = runVelk({"--bare", "--transcript", file.path()}, "");
+    EXPECT_EQ(run.standardOutput, " ");
+    BinaryRun typed = runVelk({"--bare", "--transcript"}, "ab\bc\r");
+    EXPECT_EQ(typed.standardOutput, "");
+}
+
 } // namespace
 } // namespace velk::testing
