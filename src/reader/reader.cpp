@@ -110,8 +110,8 @@ void Reader::gather() {
                 // Erases the character on screen together with the echoed backspace. Written
                 // whether the echo is on or not: it is the echo of a typed key at the keyboard,
                 // and the program's own text while a file loads.
-                context_.machine().WriteScreenText(
-                    " \b", loading ? Machine::Writer::Program : Machine::Writer::Echo);
+                context_.machine().WriteScreenText(" \b", loading ? Machine::Writer::Program
+                                                                  : Machine::Writer::Echo);
             }
         } else {
             token.append(static_cast<char>(c)); // dropped when the token is full
