@@ -92,6 +92,13 @@ constexpr uint8_t ExtendedKeyPrefix = 0;
 constexpr uint8_t CtrlAtScanCode = 0x03;
 constexpr wint_t Delete = 127;
 
+// The PC scan codes of the keys that have no character of their own; F2 to F10 follow F1.
+namespace Scan {
+constexpr uint8_t Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D, Home = 0x47, End = 0x4F,
+                  PageUp = 0x49, PageDown = 0x51, Insert = 0x52, Delete = 0x53, Centre = 0x4C,
+                  BackTab = 0x0F, F1 = 0x3B;
+} // namespace Scan
+
 struct ScanCode {
     int keyCode; // the curses key
     uint8_t scanCode;
@@ -99,15 +106,19 @@ struct ScanCode {
 
 // Keys without a character of their own: 0 and then the PC scan code.
 constexpr std::array ScanCodes = {
-    ScanCode{KEY_UP, 0x48},    ScanCode{KEY_DOWN, 0x50},  ScanCode{KEY_LEFT, 0x4B},
-    ScanCode{KEY_RIGHT, 0x4D}, ScanCode{KEY_HOME, 0x47},  ScanCode{KEY_END, 0x4F},
-    ScanCode{KEY_PPAGE, 0x49}, ScanCode{KEY_NPAGE, 0x51}, ScanCode{KEY_IC, 0x52},
-    ScanCode{KEY_DC, 0x53},    ScanCode{KEY_BTAB, 0x0F},  ScanCode{KEY_A1, 0x47},
-    ScanCode{KEY_A3, 0x49},    ScanCode{KEY_B2, 0x4C},    ScanCode{KEY_C1, 0x4F},
-    ScanCode{KEY_C3, 0x51},    ScanCode{KEY_F(1), 0x3B},  ScanCode{KEY_F(2), 0x3C},
-    ScanCode{KEY_F(3), 0x3D},  ScanCode{KEY_F(4), 0x3E},  ScanCode{KEY_F(5), 0x3F},
-    ScanCode{KEY_F(6), 0x40},  ScanCode{KEY_F(7), 0x41},  ScanCode{KEY_F(8), 0x42},
-    ScanCode{KEY_F(9), 0x43},  ScanCode{KEY_F(10), 0x44},
+    ScanCode{KEY_UP, Scan::Up},        ScanCode{KEY_DOWN, Scan::Down},
+    ScanCode{KEY_LEFT, Scan::Left},    ScanCode{KEY_RIGHT, Scan::Right},
+    ScanCode{KEY_HOME, Scan::Home},    ScanCode{KEY_END, Scan::End},
+    ScanCode{KEY_PPAGE, Scan::PageUp}, ScanCode{KEY_NPAGE, Scan::PageDown},
+    ScanCode{KEY_IC, Scan::Insert},    ScanCode{KEY_DC, Scan::Delete},
+    ScanCode{KEY_BTAB, Scan::BackTab}, ScanCode{KEY_A1, Scan::Home},
+    ScanCode{KEY_A3, Scan::PageUp},    ScanCode{KEY_B2, Scan::Centre},
+    ScanCode{KEY_C1, Scan::End},       ScanCode{KEY_C3, Scan::PageDown},
+    ScanCode{KEY_F(1), Scan::F1},      ScanCode{KEY_F(2), Scan::F1 + 1},
+    ScanCode{KEY_F(3), Scan::F1 + 2},  ScanCode{KEY_F(4), Scan::F1 + 3},
+    ScanCode{KEY_F(5), Scan::F1 + 4},  ScanCode{KEY_F(6), Scan::F1 + 5},
+    ScanCode{KEY_F(7), Scan::F1 + 6},  ScanCode{KEY_F(8), Scan::F1 + 7},
+    ScanCode{KEY_F(9), Scan::F1 + 8},  ScanCode{KEY_F(10), Scan::F1 + 9},
 };
 
 // A key as DOS delivers it: one byte, or the prefix 0 followed by a scan code.
@@ -136,7 +147,6 @@ std::optional<DosKey> dosKeyForCharacter(wint_t character) {
 constexpr int ShiftBit = 1;
 constexpr int AltBit = 2;
 constexpr int CtrlBit = 4;
-constexpr uint8_t FirstFunctionScanCode = 0x3B; // F1; F10 is 0x44
 constexpr int FunctionKeys = 10;
 
 struct ModifiedScanCode {
@@ -146,8 +156,9 @@ struct ModifiedScanCode {
 // The keys besides the function keys that DOS tells apart with Ctrl; with Shift they are the
 // plain keys.
 constexpr std::array CtrlScanCodes = {
-    ModifiedScanCode{0x4B, 0x73}, ModifiedScanCode{0x4D, 0x74}, ModifiedScanCode{0x4F, 0x75},
-    ModifiedScanCode{0x51, 0x76}, ModifiedScanCode{0x47, 0x77}, ModifiedScanCode{0x49, 0x84},
+    ModifiedScanCode{Scan::Left, 0x73}, ModifiedScanCode{Scan::Right, 0x74},
+    ModifiedScanCode{Scan::End, 0x75},  ModifiedScanCode{Scan::PageDown, 0x76},
+    ModifiedScanCode{Scan::Home, 0x77}, ModifiedScanCode{Scan::PageUp, 0x84},
 };
 
 // The key of a plain scan code with one modifier, as DOS character input delivers it: the
@@ -155,7 +166,7 @@ constexpr std::array CtrlScanCodes = {
 // Shift and some have one with Ctrl. Other combinations have no code.
 std::optional<DosKey> withModifiers(uint8_t plain, int modifiers) {
     if (modifiers == 0) return DosKey{ExtendedKeyPrefix, plain};
-    int function = plain - FirstFunctionScanCode;
+    int function = plain - Scan::F1;
     if (function >= 0 && function < FunctionKeys) {
         int first = modifiers == ShiftBit  ? 0x54
                     : modifiers == CtrlBit ? 0x5E
@@ -198,8 +209,9 @@ std::optional<DosKey> altKey(wint_t character) {
 // "P" is F1), or of the number before a "~" ("5" is Page Up, "15" is F5).
 std::optional<uint8_t> scanCodeOfFinal(char final) {
     constexpr std::string_view Finals = "ABCDHFPQRS";
-    constexpr std::array<uint8_t, Finals.size()> Codes = {0x48, 0x50, 0x4D, 0x4B, 0x47,
-                                                          0x4F, 0x3B, 0x3C, 0x3D, 0x3E};
+    constexpr std::array<uint8_t, Finals.size()> Codes = {
+        Scan::Up,  Scan::Down, Scan::Right,  Scan::Left,   Scan::Home,
+        Scan::End, Scan::F1,   Scan::F1 + 1, Scan::F1 + 2, Scan::F1 + 3};
     size_t at = Finals.find(final);
     if (at == std::string_view::npos) return std::nullopt;
     return Codes[at];
@@ -207,16 +219,17 @@ std::optional<uint8_t> scanCodeOfFinal(char final) {
 std::optional<uint8_t> scanCodeOfTilde(int number) {
     switch (number) {
     case 1:
-    case 7: return 0x47;
-    case 2: return 0x52;
-    case 3: return 0x53;
+    case 7: return Scan::Home;
+    case 2: return Scan::Insert;
+    case 3: return Scan::Delete;
     case 4:
-    case 8: return 0x4F;
-    case 5: return 0x49;
-    case 6: return 0x51;
+    case 8: return Scan::End;
+    case 5: return Scan::PageUp;
+    case 6: return Scan::PageDown;
     default:
-        if (number >= 11 && number <= 15) return static_cast<uint8_t>(0x3B + (number - 11));
-        if (number >= 17 && number <= 21) return static_cast<uint8_t>(0x40 + (number - 17));
+        // F1 to F5, then F6 to F10 after a gap.
+        if (number >= 11 && number <= 15) return static_cast<uint8_t>(Scan::F1 + (number - 11));
+        if (number >= 17 && number <= 21) return static_cast<uint8_t>(Scan::F1 + 5 + (number - 17));
         return std::nullopt;
     }
 }
@@ -253,9 +266,10 @@ std::optional<DosKey> keyOfExtendedName(std::string_view name) {
         uint8_t plain;
     };
     constexpr std::array Names = {
-        Named{"kLFT", 0x4B}, Named{"kRIT", 0x4D}, Named{"kUP", 0x48},  Named{"kDN", 0x50},
-        Named{"kHOM", 0x47}, Named{"kEND", 0x4F}, Named{"kPRV", 0x49}, Named{"kNXT", 0x51},
-        Named{"kIC", 0x52},  Named{"kDC", 0x53},
+        Named{"kLFT", Scan::Left},   Named{"kRIT", Scan::Right},    Named{"kUP", Scan::Up},
+        Named{"kDN", Scan::Down},    Named{"kHOM", Scan::Home},     Named{"kEND", Scan::End},
+        Named{"kPRV", Scan::PageUp}, Named{"kNXT", Scan::PageDown}, Named{"kIC", Scan::Insert},
+        Named{"kDC", Scan::Delete},
     };
     for (const Named& key : Names) {
         if (name.size() == key.name.size() + 1 && name.substr(0, key.name.size()) == key.name &&
@@ -277,7 +291,7 @@ std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
     for (auto [first, modifiers] : {std::pair{13, ShiftBit}, {25, CtrlBit}, {49, AltBit}}) {
         int function = static_cast<int>(keyCode) - KEY_F(first);
         if (function >= 0 && function < FunctionKeys)
-            return withModifiers(static_cast<uint8_t>(FirstFunctionScanCode + function), modifiers);
+            return withModifiers(static_cast<uint8_t>(Scan::F1 + function), modifiers);
     }
     if (const char* name = keyname(static_cast<int>(keyCode))) return keyOfExtendedName(name);
     return std::nullopt;
