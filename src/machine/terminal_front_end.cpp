@@ -104,21 +104,46 @@ struct ScanCode {
     uint8_t scanCode;
 };
 
-// Keys without a character of their own: 0 and then the PC scan code.
+// Keys without a character of their own: 0 and then the PC scan code. With Shift (the last ten)
+// the cursor keys are the keys themselves, as in the sequences that curses does not know
+// (withModifiers below).
 constexpr std::array ScanCodes = {
-    ScanCode{KEY_UP, Scan::Up},        ScanCode{KEY_DOWN, Scan::Down},
-    ScanCode{KEY_LEFT, Scan::Left},    ScanCode{KEY_RIGHT, Scan::Right},
-    ScanCode{KEY_HOME, Scan::Home},    ScanCode{KEY_END, Scan::End},
-    ScanCode{KEY_PPAGE, Scan::PageUp}, ScanCode{KEY_NPAGE, Scan::PageDown},
-    ScanCode{KEY_IC, Scan::Insert},    ScanCode{KEY_DC, Scan::Delete},
-    ScanCode{KEY_BTAB, Scan::BackTab}, ScanCode{KEY_A1, Scan::Home},
-    ScanCode{KEY_A3, Scan::PageUp},    ScanCode{KEY_B2, Scan::Centre},
-    ScanCode{KEY_C1, Scan::End},       ScanCode{KEY_C3, Scan::PageDown},
-    ScanCode{KEY_F(1), Scan::F1},      ScanCode{KEY_F(2), Scan::F1 + 1},
-    ScanCode{KEY_F(3), Scan::F1 + 2},  ScanCode{KEY_F(4), Scan::F1 + 3},
-    ScanCode{KEY_F(5), Scan::F1 + 4},  ScanCode{KEY_F(6), Scan::F1 + 5},
-    ScanCode{KEY_F(7), Scan::F1 + 6},  ScanCode{KEY_F(8), Scan::F1 + 7},
-    ScanCode{KEY_F(9), Scan::F1 + 8},  ScanCode{KEY_F(10), Scan::F1 + 9},
+    ScanCode{KEY_UP, Scan::Up},
+    ScanCode{KEY_DOWN, Scan::Down},
+    ScanCode{KEY_LEFT, Scan::Left},
+    ScanCode{KEY_RIGHT, Scan::Right},
+    ScanCode{KEY_HOME, Scan::Home},
+    ScanCode{KEY_END, Scan::End},
+    ScanCode{KEY_PPAGE, Scan::PageUp},
+    ScanCode{KEY_NPAGE, Scan::PageDown},
+    ScanCode{KEY_IC, Scan::Insert},
+    ScanCode{KEY_DC, Scan::Delete},
+    ScanCode{KEY_BTAB, Scan::BackTab},
+    ScanCode{KEY_A1, Scan::Home},
+    ScanCode{KEY_A3, Scan::PageUp},
+    ScanCode{KEY_B2, Scan::Centre},
+    ScanCode{KEY_C1, Scan::End},
+    ScanCode{KEY_C3, Scan::PageDown},
+    ScanCode{KEY_F(1), Scan::F1},
+    ScanCode{KEY_F(2), Scan::F1 + 1},
+    ScanCode{KEY_F(3), Scan::F1 + 2},
+    ScanCode{KEY_F(4), Scan::F1 + 3},
+    ScanCode{KEY_F(5), Scan::F1 + 4},
+    ScanCode{KEY_F(6), Scan::F1 + 5},
+    ScanCode{KEY_F(7), Scan::F1 + 6},
+    ScanCode{KEY_F(8), Scan::F1 + 7},
+    ScanCode{KEY_F(9), Scan::F1 + 8},
+    ScanCode{KEY_F(10), Scan::F1 + 9},
+    ScanCode{KEY_SLEFT, Scan::Left},
+    ScanCode{KEY_SRIGHT, Scan::Right},
+    ScanCode{KEY_SR, Scan::Up},
+    ScanCode{KEY_SF, Scan::Down},
+    ScanCode{KEY_SHOME, Scan::Home},
+    ScanCode{KEY_SEND, Scan::End},
+    ScanCode{KEY_SPREVIOUS, Scan::PageUp},
+    ScanCode{KEY_SNEXT, Scan::PageDown},
+    ScanCode{KEY_SIC, Scan::Insert},
+    ScanCode{KEY_SDC, Scan::Delete},
 };
 
 // A key as DOS delivers it: one byte, or the prefix 0 followed by a scan code.

@@ -178,7 +178,7 @@ TEST(Terminal, ModifiedKeysComeAsDosDeliversThem) {
     ASSERT_TRUE(t.shows("Memory:"));
     t.keys("'[ key drop key \"<\" swap join \">\" join ] \"kk\" ->' Enter");
     for (const auto& [key, shown] :
-         {std::pair{"M-x", "<->"}, {"C-Right", "<t>"}, {"S-F1", "<T>"}}) {
+         {std::pair{"M-x", "<->"}, {"C-Right", "<t>"}, {"S-F1", "<T>"}, {"S-Left", "<K>"}}) {
         t.keys("'kk' Enter");
         t.keys(key);
         EXPECT_TRUE(t.shows("\"" + std::string(shown) + "\" │")) << key << "\n" << t.screen();
