@@ -6,7 +6,7 @@
 
 #include <png.h>
 
-#include "machine/cp437.hpp"
+#include "machine/code_page_font.hpp"
 #include "machine/host_files.hpp"
 
 namespace velk {
@@ -31,23 +31,21 @@ RgbImage renderGraphics(const ScreenModel& screen) {
     return image;
 }
 
-// Cells are the font's size, so that a font configured in place of the 8 x 8 one is drawn whole.
-RgbImage renderText(const ScreenModel& screen, const ConsoleFont& font) {
+RgbImage renderText(const ScreenModel& screen) {
     constexpr int scale = TextScale;
-    int cellWidth = font.width();
-    int cellHeight = font.height();
+    constexpr int cellWidth = GlyphWidth;
+    constexpr int cellHeight = GlyphHeight;
     RgbImage image((ScreenModel::Columns * cellWidth + 2 * ImageMargin) * scale,
                    (ScreenModel::Rows * cellHeight + 2 * ImageMargin) * scale, LcdBackground);
     for (int row = 1; row <= ScreenModel::Rows; ++row) {
         for (int column = 1; column <= ScreenModel::Columns; ++column) {
             uint8_t byte = screen.cell(column, row);
             if (byte == NoCharacter || byte == Blank) continue;
-            Glyph glyph = font.glyph(cp437Glyph(byte));
             int left = ImageMargin + (column - 1) * cellWidth;
             int top = ImageMargin + (row - 1) * cellHeight;
             for (int y = 0; y < cellHeight; ++y) {
                 for (int x = 0; x < cellWidth; ++x) {
-                    if (glyph.ink(x, y))
+                    if (glyphInk(byte, x, y))
                         image.fill((left + x) * scale, (top + y) * scale, scale, scale, LcdInk);
                 }
             }
@@ -80,8 +78,8 @@ void RgbImage::fill(int x, int y, int fillWidth, int fillHeight, Rgb colour) {
     }
 }
 
-RgbImage renderScreen(const ScreenModel& screen, const ConsoleFont& font) {
-    return screen.inGraphicsMode() ? renderGraphics(screen) : renderText(screen, font);
+RgbImage renderScreen(const ScreenModel& screen) {
+    return screen.inGraphicsMode() ? renderGraphics(screen) : renderText(screen);
 }
 
 bool writePng(const RgbImage& image, std::FILE* file, std::string& reason) {
@@ -99,21 +97,17 @@ bool writePng(const RgbImage& image, std::FILE* file, std::string& reason) {
     return true;
 }
 
-bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& reason,
-                    const std::string& fontPath) {
-    if (screen.inGraphicsMode()) return writePng(renderScreen(screen, ConsoleFont{}), file, reason);
-    std::optional<ConsoleFont> font = ConsoleFont::load(fontPath, reason);
-    return font && writePng(renderScreen(screen, *font), file, reason);
+bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& reason) {
+    return writePng(renderScreen(screen), file, reason);
 }
 
-bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
-                    const std::string& fontPath) {
+bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason) {
     std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file) {
         reason = std::strerror(errno);
         return false;
     }
-    bool written = writeScreenPng(screen, file, reason, fontPath);
+    bool written = writeScreenPng(screen, file, reason);
     if (!closeCompleted(file) && written) {
         reason = std::strerror(errno);
         written = false;

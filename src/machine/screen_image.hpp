@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "machine/console_font.hpp"
 #include "machine/screen_model.hpp"
 
 namespace velk {
@@ -24,7 +23,8 @@ inline constexpr Rgb LcdInk{67, 71, 151};
 inline constexpr Rgb LcdBackground{142, 193, 172};
 
 // The screen's pixels are tiny on a host's display, so the picture scales them up; text cells
-// hold the font's glyphs, wider than the LCD's, so text needs a little less scaling to be read.
+// hold the 8 x 8 glyphs of the PC's font, wider than the LCD's, so text needs a little less scaling
+// to be read.
 inline constexpr int TextScale = 3;
 inline constexpr int GraphicsScale = 4;
 // A border of glass around the screen, in screen pixels before scaling.
@@ -41,18 +41,16 @@ struct RgbImage {
     void fill(int x, int y, int fillWidth, int fillHeight, Rgb colour);
 };
 
-// Graphics mode as its pixels; text mode as its cells drawn with the font, one glyph a cell.
-// Bytes 0 and 32 draw nothing.
-RgbImage renderScreen(const ScreenModel& screen, const ConsoleFont& font);
+// Graphics mode as its pixels; text mode as its cells, each drawn as its byte's glyph of code
+// page 437.
+RgbImage renderScreen(const ScreenModel& screen);
 
 // Writes the image as PNG into a file opened beforehand, which the caller closes; false, with
 // the reason, when it cannot.
 bool writePng(const RgbImage& image, std::FILE* file, std::string& reason);
 
-// The two together: text mode reads the console font at fontPath; graphics mode needs no font.
-bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason,
-                    const std::string& fontPath = ConsoleFont::defaultPath());
-bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& reason,
-                    const std::string& fontPath = ConsoleFont::defaultPath());
+// The two together, into a file of that path or one opened beforehand.
+bool writeScreenPng(const ScreenModel& screen, const std::string& path, std::string& reason);
+bool writeScreenPng(const ScreenModel& screen, std::FILE* file, std::string& reason);
 
 } // namespace velk

@@ -1,17 +1,20 @@
-// The screen as a picture: where pixels and glyphs land, the font's fallback, and the PNG file.
+// The screen as a picture: where pixels and glyphs land, the glyphs of code page 437, and the PNG
+// file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <png.h>
 #include <unistd.h>
 
-#include "machine/console_font.hpp"
+#include "machine/code_page_font.hpp"
 #include "machine/screen_image.hpp"
 #include "machine/screen_model.hpp"
 
@@ -22,13 +25,6 @@ constexpr int GraphicsImageWidth = (240 + 2 * 8) * 4;
 constexpr int GraphicsImageHeight = (64 + 2 * 8) * 4;
 constexpr int TextImageWidth = (40 * 8 + 2 * 8) * 3;
 constexpr int TextImageHeight = (8 * 8 + 2 * 8) * 3;
-
-ConsoleFont defaultFont() {
-    std::string reason;
-    std::optional<ConsoleFont> font = ConsoleFont::load(ConsoleFont::defaultPath(), reason);
-    EXPECT_TRUE(font) << reason;
-    return font ? *font : ConsoleFont{};
-}
 
 int inkIn(const RgbImage& image, int left, int top, int width, int height) {
     int count = 0;
@@ -62,7 +58,7 @@ TEST(ScreenImage, APixelIsDrawnScaledInInkOnTheBackground) {
     ScreenModel screen;
     screen.setVideoMode(ScreenModel::GraphicsMode);
     screen.plotPixel(1, 10, 20);
-    RgbImage image = renderScreen(screen, ConsoleFont{});
+    RgbImage image = renderScreen(screen);
     ASSERT_EQ(image.width, GraphicsImageWidth);
     ASSERT_EQ(image.height, GraphicsImageHeight);
     EXPECT_EQ(inkIn(image, (8 + 10) * 4, (8 + 20) * 4, 4, 4), 16) << "the pixel, 4 x 4";
@@ -74,7 +70,7 @@ TEST(ScreenImage, ATextCellShowsItsGlyphAndABlankCellNothing) {
     ScreenModel screen;
     screen.write("A B");
     screen.write(uint8_t{0});
-    RgbImage image = renderScreen(screen, defaultFont());
+    RgbImage image = renderScreen(screen);
     ASSERT_EQ(image.width, TextImageWidth);
     ASSERT_EQ(image.height, TextImageHeight);
     EXPECT_GT(inkInCell(image, 1, 1), 0) << "A";
@@ -84,31 +80,53 @@ TEST(ScreenImage, ATextCellShowsItsGlyphAndABlankCellNothing) {
     EXPECT_EQ(inkIn(image, 0, 0, image.width, 8 * 3), 0) << "the margin";
 }
 
-TEST(ScreenImage, ACharacterTheFontLacksIsDrawnAsTheReplacementCharacter) {
-    ConsoleFont font = defaultFont();
-    char32_t privateUse = 0xE000;
-    ASSERT_FALSE(font.hasGlyph(privateUse));
-    Glyph fallback = font.glyph(privateUse);
-    Glyph replacement = font.glyph(0xFFFD);
-    ASSERT_FALSE(replacement.bits.empty());
-    EXPECT_TRUE(std::ranges::equal(fallback.bits, replacement.bits));
-
-    ScreenModel screen;
-    screen.write(uint8_t{158}); // the peseta sign, which the console font does not draw
-    EXPECT_GT(inkInCell(renderScreen(screen, font), 1, 1), 0);
+std::array<uint8_t, GlyphHeight> glyphOf(int byte) {
+    std::array<uint8_t, GlyphHeight> rows{};
+    std::copy_n(CodePageGlyphs.begin() + byte * GlyphHeight, GlyphHeight, rows.begin());
+    return rows;
 }
 
-TEST(ScreenImage, AFileThatCannotBeWrittenOrAMissingFontFailsWithAReason) {
+// A console font's Unicode table may draw one character with another's glyph (the double-line
+// box characters with the single ones, a triangle with an arrow) or lack it; code page 437 has
+// no two characters alike.
+TEST(ScreenImage, EveryCharacterButTheBlanksHasAGlyphOfItsOwn) {
+    std::set<std::array<uint8_t, GlyphHeight>> seen;
+    for (int byte = 0; byte < 256; ++byte) {
+        bool blank = byte == 0 || byte == ' ' || byte == 255;
+        auto rows = glyphOf(byte);
+        EXPECT_EQ(std::ranges::all_of(rows, [](uint8_t row) { return row == 0; }), blank)
+            << "byte " << byte;
+        if (!blank) {
+            EXPECT_TRUE(seen.insert(rows).second) << "byte " << byte << " repeats a glyph";
+        }
+    }
+}
+
+TEST(ScreenImage, TheGlyphsAreThoseOfTheirCharacters) {
+    auto fullRows = [](int byte) {
+        auto rows = glyphOf(byte);
+        return std::ranges::count_if(rows, [](uint8_t row) { return row == 0xFF; });
+    };
+    EXPECT_EQ(fullRows(0xC4), 1) << "the single line";
+    EXPECT_EQ(fullRows(0xCD), 2) << "the double line";
+    EXPECT_EQ(fullRows(0xDB), GlyphHeight) << "the full block";
+    // The three places where the Nordic code page that the glyphs come from differs.
+    EXPECT_EQ(glyphOf(0x9B),
+              (std::array<uint8_t, GlyphHeight>{0x18, 0x18, 0x7E, 0xC0, 0xC0, 0x7E, 0x18, 0x18}))
+        << "the cent sign";
+    EXPECT_EQ(glyphOf(0x9D),
+              (std::array<uint8_t, GlyphHeight>{0x66, 0x66, 0x3C, 0x7E, 0x18, 0x7E, 0x18, 0x18}))
+        << "the yen sign";
+    EXPECT_EQ(glyphOf(0xAF),
+              (std::array<uint8_t, GlyphHeight>{0x00, 0xCC, 0x66, 0x33, 0x66, 0xCC, 0x00, 0x00}))
+        << "the right guillemet";
+}
+
+TEST(ScreenImage, AFileThatCannotBeWrittenFailsWithAReason) {
     ScreenModel screen;
     std::string reason;
     EXPECT_FALSE(writeScreenPng(screen, tempPath("no-such-folder/screen.png"), reason));
     EXPECT_NE(reason, "");
-
-    reason.clear();
-    std::string path = tempPath("fontless.png");
-    EXPECT_FALSE(writeScreenPng(screen, path, reason, "/no-such-folder/font.psf.gz"));
-    EXPECT_NE(reason.find("/no-such-folder/font.psf.gz"), std::string::npos) << reason;
-    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(ScreenImage, AWrittenPngReadsBackAtTheTextImageSize) {

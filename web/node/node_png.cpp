@@ -5,11 +5,7 @@
 
 namespace velk {
 
-std::string ConsoleFont::defaultPath() {
-    return VELK_CONSOLE_FONT;
-}
-
-bool writeScreenPng(const ScreenModel&, std::FILE*, std::string& reason, const std::string&) {
+bool writeScreenPng(const ScreenModel&, std::FILE*, std::string& reason) {
     reason = "this build makes no PNG images";
     return false;
 }
