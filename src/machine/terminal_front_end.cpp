@@ -29,6 +29,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -154,7 +155,6 @@ struct DosKey {
 
 std::optional<DosKey> dosKeyForCharacter(wint_t character) {
     if (character == 0) return DosKey{ExtendedKeyPrefix, CtrlAtScanCode};
-    if (character == LineFeed) return DosKey{CarriageReturn, {}};
     if (character == Delete) return DosKey{Backspace, {}};
     if (character < 0x80) return DosKey{static_cast<uint8_t>(character), {}};
     // Only the upper half: the glyphs of the control codes are not typed as characters, for on
@@ -304,6 +304,47 @@ std::optional<DosKey> keyOfExtendedName(std::string_view name) {
     return std::nullopt;
 }
 
+// The numeric keypad in the terminal's application mode, which curses turns on for the cursor
+// keys: each key sends a single shift and a letter of its own. A key that bears a digit and a
+// cursor key's name comes as the cursor key, as DOS delivers the keypad with Num Lock off (and
+// as the corners that curses knows, KEY_A1 for Home, come); the others as their characters.
+std::optional<DosKey> keypadKey(char final) {
+    constexpr std::string_view CursorFinals = "pqrstuvwxyn";
+    constexpr std::array<uint8_t, CursorFinals.size()> CursorCodes = {
+        Scan::Insert, Scan::End,  Scan::Down, Scan::PageDown, Scan::Left,  Scan::Centre,
+        Scan::Right,  Scan::Home, Scan::Up,   Scan::PageUp,   Scan::Delete};
+    constexpr std::string_view CharacterFinals = "jklmoXM";
+    constexpr std::string_view Characters = "*+,-/=\r";
+    if (size_t at = CursorFinals.find(final); at != std::string_view::npos)
+        return DosKey{ExtendedKeyPrefix, CursorCodes[at]};
+    if (size_t at = CharacterFinals.find(final); at != std::string_view::npos)
+        return DosKey{static_cast<uint8_t>(Characters[at]), {}};
+    return std::nullopt;
+}
+
+// The same keys by the names that some terminals' descriptions give them, beside the corners
+// and centre that curses has codes for.
+std::optional<DosKey> keypadKeyOfName(std::string_view name) {
+    constexpr std::array<std::pair<std::string_view, char>, 12> Finals = {{
+        {"ka2", 'x'},
+        {"kb1", 't'},
+        {"kb3", 'v'},
+        {"kc2", 'r'},
+        {"kp5", 'u'},
+        {"kpZRO", 'p'},
+        {"kpDOT", 'n'},
+        {"kpCMA", 'l'},
+        {"kpADD", 'k'},
+        {"kpSUB", 'm'},
+        {"kpMUL", 'j'},
+        {"kpDIV", 'o'},
+    }};
+    for (auto [keyName, final] : Finals) {
+        if (name == keyName) return keypadKey(final);
+    }
+    return std::nullopt;
+}
+
 std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
     if (keyCode == KEY_ENTER) return DosKey{CarriageReturn, {}};
     if (keyCode == KEY_BACKSPACE) return DosKey{Backspace, {}};
@@ -318,7 +359,10 @@ std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
         if (function >= 0 && function < FunctionKeys)
             return withModifiers(static_cast<uint8_t>(Scan::F1 + function), modifiers);
     }
-    if (const char* name = keyname(static_cast<int>(keyCode))) return keyOfExtendedName(name);
+    if (const char* name = keyname(static_cast<int>(keyCode))) {
+        if (std::optional<DosKey> key = keypadKeyOfName(name)) return key;
+        return keyOfExtendedName(name);
+    }
     return std::nullopt;
 }
 
@@ -340,15 +384,24 @@ AfterEscape readAfterEscape() {
     wint_t next = 0;
     if (wget_wch(stdscr, &next) == ERR) return {false, {}};
     if (next != U'[' && next != U'O') return {true, altKey(next)};
+    wint_t introducer = next;
+    int got = wget_wch(stdscr, &next);
+    // Nothing after it: the "[" or "O" was the key of an Alt combination (Alt-Shift-O).
+    if (got == ERR) return {true, altKey(introducer)};
     // Parameters and intermediates (0x20 to 0x3F) of a control sequence, then the final byte
     // (0x40 to 0x7E); a single shift has the final byte alone.
     std::string parameters;
-    bool control = next == U'[';
-    int got;
-    while ((got = wget_wch(stdscr, &next)) != ERR && control && next >= 0x20 && next < 0x40)
+    bool control = introducer == U'[';
+    while (got != ERR && control && next >= 0x20 && next < 0x40) {
         parameters += static_cast<char>(next);
+        got = wget_wch(stdscr, &next);
+    }
     if (got == ERR || next < 0x40 || next > 0x7E) return {true, {}};
-    return {true, keyOfControlSequence(parameters, static_cast<char>(next))};
+    auto final = static_cast<char>(next);
+    if (!control) {
+        if (std::optional<DosKey> key = keypadKey(final)) return {true, key};
+    }
+    return {true, keyOfControlSequence(parameters, final)};
 }
 
 // ----- Giving the terminal back on every way out -----
@@ -423,8 +476,9 @@ bool terminalHasHungUp() {
 
 // ----- The running notice -----
 
-// While a program runs, a timer asks the interpreter for the machine's attention a few times a
-// second; once a second has passed without a key being read, the status line says that it runs.
+// While a program runs, a timer asks the interpreter for the machine's attention at the rate at
+// which its output is shown, so that output that came between two pictures is shown in the next
+// one; once a second has passed without a key being read, the status line says that it runs.
 void (*askForAttention)() = nullptr;
 
 void attentionHandler(int) {
@@ -432,7 +486,8 @@ void attentionHandler(int) {
 }
 
 void setAttentionTimer(bool on) {
-    constexpr suseconds_t Interval = 250'000;
+    constexpr auto Interval =
+        static_cast<suseconds_t>(std::chrono::microseconds(FrameInterval).count());
     itimerval timer{};
     if (on) timer.it_interval.tv_usec = timer.it_value.tv_usec = Interval;
     setitimer(ITIMER_REAL, &timer, nullptr);
@@ -840,6 +895,8 @@ struct TerminalFrontEnd::State {
     // The second byte of a key that DOS delivers as two.
     std::optional<uint8_t> pendingScanCode;
     Clock::time_point lastDraw{};
+    // Whether the screen has changed since the last picture.
+    bool undrawn = false;
     std::string lastError;
     std::string hint;
     TranscriptLines transcript;
@@ -882,6 +939,7 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
     wnoutrefresh(stdscr);
     doupdate();
     lastDraw = Clock::now();
+    undrawn = false;
 }
 
 TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)(), void (*onAttention)())
@@ -987,10 +1045,22 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
     return std::nullopt;
 }
 
+// The timer's calls while a program runs: the running notice once a second has passed, a
+// change that came too soon after the last picture to be drawn then, and a resize, which curses
+// hears of only while it waits for a key.
 void TerminalFrontEnd::running(const ScreenModel& screen, const Box* box) {
-    if (state_->runningNotice || Clock::now() - state_->lastKey < RunningNoticeAfter) return;
-    state_->runningNotice = true;
-    state_->draw(screen, box);
+    bool redraw = state_->undrawn;
+    if (!state_->runningNotice && Clock::now() - state_->lastKey >= RunningNoticeAfter) {
+        state_->runningNotice = true;
+        redraw = true;
+    }
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS)) {
+        resizeterm(size.ws_row, size.ws_col);
+        redraw = true;
+    }
+    if (redraw) state_->draw(screen, box);
 }
 
 void TerminalFrontEnd::transcriptWritten(std::string_view text) {
@@ -1009,7 +1079,10 @@ void TerminalFrontEnd::setHint(std::string hint) {
 }
 
 void TerminalFrontEnd::screenChanged(const ScreenModel& screen, const Box* box) {
-    if (Clock::now() - state_->lastDraw < FrameInterval) return;
+    if (Clock::now() - state_->lastDraw < FrameInterval) {
+        state_->undrawn = true;
+        return;
+    }
     state_->draw(screen, box);
 }
 

@@ -160,6 +160,36 @@ TEST(Terminal, ATerminalTooSmallGetsANoticeAndResizingRedraws) {
     EXPECT_TRUE(t.shows("Memory:")) << t.screen();
 }
 
+// While a step runs the interpreter reads no key, and so hears of no resize from curses: the
+// picture follows the terminal all the same.
+TEST(Terminal, ResizingWhileAStepRunsRedraws) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'[ 0 ] until' Enter");
+    ASSERT_TRUE(t.shows("Running; Ctrl-C interrupts it")) << t.screen();
+    t.resize(30, 8);
+    EXPECT_TRUE(t.shows("too small")) << t.screen();
+    t.resize(100, 30);
+    EXPECT_TRUE(t.shows("Running; Ctrl-C interrupts it")) << t.screen();
+    EXPECT_EQ(t.screen().find("too small"), std::string::npos) << t.screen();
+    t.keys("C-c");
+    EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
+}
+
+// The prints come within a frame of the picture drawn when the Enter key was read, too soon to
+// be drawn at once; they are drawn in the next frame, long before the step has run for a second.
+TEST(Terminal, WhatAStepPrintsShowsWhileItRuns) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("clear Enter");
+    t.keys("'[ \"A\" print \"B\" print [ 0 ] until ] execute' Enter");
+    ASSERT_TRUE(t.shows("AB")) << t.screen();
+    EXPECT_EQ(t.screen().find("Running"), std::string::npos)
+        << "the prints waited for the running notice: " << t.screen();
+    t.keys("C-c");
+    EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
+}
+
 // What a program prints is kept in the transcript pane beside the screen, after the next
 // refresh has cleared it from the screen; without FILE the standard vocabulary is there.
 TEST(Terminal, TheTranscriptPaneKeepsWhatWasPrinted) {
@@ -177,14 +207,35 @@ TEST(Terminal, ModifiedKeysComeAsDosDeliversThem) {
     Terminal t("");
     ASSERT_TRUE(t.shows("Memory:"));
     t.keys("'[ key drop key \"<\" swap join \">\" join ] \"kk\" ->' Enter");
-    for (const auto& [key, shown] :
-         {std::pair{"M-x", "<->"}, {"C-Right", "<t>"}, {"S-F1", "<T>"}, {"S-Left", "<K>"}}) {
+    for (const auto& [key, shown] : {std::pair{"M-x", "<->"},
+                                     {"C-Right", "<t>"},
+                                     {"S-F1", "<T>"},
+                                     {"S-Left", "<K>"},
+                                     {"M-O", "<↑>"},
+                                     {"KP8", "<H>"},
+                                     {"KP7", "<G>"}}) {
         t.keys("'kk' Enter");
         t.keys(key);
         EXPECT_TRUE(t.shows("\"" + std::string(shown) + "\" │")) << key << "\n" << t.screen();
         t.keys("drop Enter");
     }
     EXPECT_EQ(t.screen().find("EXITED"), std::string::npos) << t.screen();
+}
+
+// Keys of a single byte come as that byte: Ctrl-J as the line feed, and the keypad's Enter and
+// operators, which the terminal sends as sequences of its application mode.
+TEST(Terminal, SingleByteKeysComeAsTheirCodes) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'[ char key = ] \"is\" ->' Enter");
+    for (const auto& [code, key] :
+         {std::pair{"10", "C-j"}, {"13", "KPEnter"}, {"47", "KP/"}, {"42", "KP*"}, {"9", "Tab"}}) {
+        t.keys(std::string("'") + code + " is' Enter");
+        t.keys(key);
+        EXPECT_TRUE(t.shows("\"true\" │")) << key << "\n" << t.screen();
+        t.keys("drop Enter");
+        EXPECT_TRUE(t.shows("Memory:")) << t.screen();
+    }
 }
 
 TEST(Terminal, GraphicsAtHalfResolutionInAnEightyColumnTerminal) {
