@@ -761,6 +761,10 @@ void drawTranscript(const TranscriptLines& lines, int& scrollBack, const Layout&
               scrollBack > 0 ? "Transcript (scrolled back)" : "Transcript");
     auto width = static_cast<size_t>(layout.paneColumns - 2 * FrameWidth);
     int height = layout.paneRows - 2 * FrameWidth;
+    // The wheel turned on at the newest line finds nothing newer.
+    scrollBack = std::max(scrollBack, 0);
+    // One row more than are shown, for the last line may be one that takes none.
+    auto wanted = static_cast<size_t>(height + scrollBack + 1);
     std::vector<std::u32string_view> rows;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         std::vector<std::u32string_view> pieces;
@@ -770,11 +774,11 @@ void drawTranscript(const TranscriptLines& lines, int& scrollBack, const Layout&
             text.remove_prefix(std::min(width, text.size()));
         } while (!text.empty());
         rows.insert(rows.end(), pieces.rbegin(), pieces.rend());
-        if (static_cast<int>(rows.size()) >= height + scrollBack) break;
+        if (rows.size() >= wanted) break;
     }
     // The last line is empty while the program has just ended one: it takes no row.
     if (!rows.empty() && rows.front().empty()) rows.erase(rows.begin());
-    scrollBack = std::clamp(scrollBack, 0, std::max(0, static_cast<int>(rows.size()) - height));
+    scrollBack = std::min(scrollBack, std::max(0, static_cast<int>(rows.size()) - height));
     for (int y = 0; y < height; ++y) {
         size_t index = static_cast<size_t>(scrollBack + height - 1 - y);
         if (index >= rows.size()) continue;
@@ -926,8 +930,11 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
         }
         if (box) drawBox(*box, layout, lcdPair);
         drawTranscript(transcript, scrollBack, layout);
+        // A step that runs on after a message box says both: that it runs, and the message.
         std::string message = lastError;
-        if (message.empty() && runningNotice) message = RunningNotice;
+        if (runningNotice)
+            message = message.empty() ? std::string(RunningNotice)
+                                      : std::string(RunningNotice) + "    " + message;
         if (message.empty()) message = hint;
         if (layout.halfResolution && message.empty())
             message = "Graphics at half resolution (full: " +

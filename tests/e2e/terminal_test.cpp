@@ -201,6 +201,32 @@ TEST(Terminal, TheTranscriptPaneKeepsWhatWasPrinted) {
     EXPECT_TRUE(t.shows("1 │")) << t.screen();
 }
 
+// The pane shows as many of the newest lines as it has rows, the empty line that the last line
+// end began taking none; a turn of the wheel towards the newest line, already shown, changes
+// nothing.
+TEST(Terminal, ThePaneShowsTheNewestLinesAndTheWheelStopsAtThem) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'[ 1 [ dup print 13 char print 10 char print 1 + dup 31 = ] until drop ] execute' "
+           "Enter");
+    ASSERT_TRUE(t.shows("│30")) << t.screen();
+    std::string pane = t.screen();
+    EXPECT_NE(pane.find("│23 "), std::string::npos) << "eight rows, 23 to 30: " << pane;
+    t.keys("-l \"$(printf '\\033[<65;100;5M')\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(t.screen(), pane);
+}
+
+// A message box during a step that runs on is in the status line with the running notice.
+TEST(Terminal, TheStatusLineHasBothTheRunningNoticeAndTheMessage) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'[ \"boom\" fail [ 0 ] until ] execute' Enter");
+    EXPECT_TRUE(t.shows("Running; Ctrl-C interrupts it    Error: boom")) << t.screen();
+    t.keys("C-c");
+    EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
+}
+
 // An Alt combination, or a key with Ctrl or Shift, is no Escape: it comes as DOS delivers it,
 // 0 and the scan code, of which "kk" shows the scan code between brackets, as its character.
 TEST(Terminal, ModifiedKeysComeAsDosDeliversThem) {
