@@ -55,6 +55,9 @@ class Interruption {
         requested = 0;
         return true;
     }
+    // A request that came while no step could be interrupted (the machine waited for a key, or
+    // another program ran and had the Ctrl-C) is none for the steps that follow.
+    static void dismiss() { requested = 0; }
     static bool takeAttention() {
         if (!attention) return false;
         attention = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/limits.hpp"
 #include "core/short_string.hpp"
 #include "machine/host_files.hpp"
 #include "machine/host_process.hpp"
@@ -141,6 +142,7 @@ uint8_t EmulatedPortfolio::ReadKey() {
     endIfSignalled();
     std::optional<uint8_t> key = frontEnd_.nextKey(screen_, visibleBox());
     endIfSignalled();
+    Interruption::dismiss();
     if (!key) throw ProgramExit{0};
     record([&] { return std::string("INT 21h AH=08 AL=" + Trace::byte(*key)); });
     if (box_) {
@@ -223,6 +225,7 @@ void EmulatedPortfolio::RunProgram(std::string_view path, std::string_view comma
     runHostProgram(programPath, tail,
                    frontEnd_.keysFromStandardInput() ? ProgramInput::NullDevice
                                                      : ProgramInput::Inherited);
+    Interruption::dismiss();
     frontEnd_.resume();
 }
 

@@ -31,6 +31,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace velk {
@@ -455,6 +456,19 @@ void installRestartingHandler(int signal, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
+}
+
+// While a program runs Ctrl-C alone is a signal: Ctrl-\ and Ctrl-Z typed ahead are keys for the
+// program, as they are while it waits for one (the terminal is raw then), and neither ends nor
+// stops it; nor does Ctrl-S stop the picture. The terminal's own settings come back with curses'
+// shell mode, for the programs that Exec runs and when velk ends.
+void keepControlKeysForTheProgram() {
+    termios settings{};
+    if (::tcgetattr(STDIN_FILENO, &settings) != 0) return;
+    settings.c_cc[VQUIT] = _POSIX_VDISABLE;
+    settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) def_prog_mode();
 }
 
 // ----- Ctrl-C -----
@@ -974,6 +988,7 @@ TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)(), void (*onAttention)())
     cbreak();
     noecho();
     nonl();
+    keepControlKeysForTheProgram();
     keypad(stdscr, TRUE);
     wtimeout(stdscr, KeyWaitMilliseconds);
     set_escdelay(EscapeDelayMilliseconds);

@@ -109,6 +109,32 @@ TEST(Terminal, CtrlCAbandonsAnEndlessLoopAndTheSessionGoesOn) {
     EXPECT_TRUE(t.shows("42 │")) << "the value below the loop is still there: " << t.screen();
 }
 
+// Ctrl-C interrupts the step that runs: one that came while a key was awaited (from kill, for
+// the key itself is 3) interrupts nothing that comes later.
+TEST(Terminal, AnInterruptWhileAKeyIsAwaitedIsNoneForTheNextStep) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t.keys("'[ 0 [ 1 + dup 1000 = ] until ] execute' Enter");
+    EXPECT_TRUE(t.shows("1000 │")) << t.screen();
+    EXPECT_EQ(t.screen().find("Interrupted"), std::string::npos) << t.screen();
+}
+
+// While a step runs only Ctrl-C is a signal: Ctrl-\ does not end the program, nor Ctrl-Z stop
+// it, as their signals would.
+TEST(Terminal, CtrlBackslashAndCtrlZWhileAStepRunsAreKeys) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'[ 0 ] until' Enter");
+    ASSERT_TRUE(t.shows("Running; Ctrl-C interrupts it")) << t.screen();
+    t.keys("'C-\\' C-z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.keys("C-c");
+    EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
+    EXPECT_EQ(t.screen().find("EXITED"), std::string::npos) << t.screen();
+}
+
 TEST(Terminal, AStepThatRunsLongSaysThatCtrlCInterruptsIt) {
     Terminal t("");
     ASSERT_TRUE(t.shows("Memory:"));
