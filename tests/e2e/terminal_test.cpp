@@ -121,27 +121,18 @@ TEST(Terminal, AnInterruptWhileAKeyIsAwaitedIsNoneForTheNextStep) {
     EXPECT_EQ(t.screen().find("Interrupted"), std::string::npos) << t.screen();
 }
 
-// While a step runs only Ctrl-C is a signal: Ctrl-\ does not end the program, nor Ctrl-Z stop
-// it, as their signals would.
-TEST(Terminal, CtrlBackslashAndCtrlZWhileAStepRunsAreKeys) {
-    Terminal t("");
-    ASSERT_TRUE(t.shows("Memory:"));
-    t.keys("'[ 0 ] until' Enter");
-    ASSERT_TRUE(t.shows("Running; Ctrl-C interrupts it")) << t.screen();
-    t.keys("'C-\\' C-z");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    t.keys("C-c");
-    EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
-    EXPECT_EQ(t.screen().find("EXITED"), std::string::npos) << t.screen();
-}
-
+// Only Ctrl-C is a signal while a step runs: Ctrl-\ does not end the program first, nor Ctrl-Z
+// stop it, as their signals would.
 TEST(Terminal, AStepThatRunsLongSaysThatCtrlCInterruptsIt) {
     Terminal t("");
     ASSERT_TRUE(t.shows("Memory:"));
     t.keys("'[ 0 ] until' Enter");
     EXPECT_TRUE(t.shows("Running; Ctrl-C interrupts it")) << t.screen();
+    t.keys("'C-\\' C-z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     t.keys("C-c");
     EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
+    EXPECT_EQ(t.screen().find("EXITED"), std::string::npos) << t.screen();
 }
 
 TEST(Terminal, EscapeEndsTheProgramAndRestoresTheTerminal) {
