@@ -106,7 +106,8 @@ int runInterpreter(const Options& options) {
         try {
             auto terminalFrontEnd = std::make_unique<velk::TerminalFrontEnd>(
                 &velk::Interruption::request, &velk::Interruption::askForAttention);
-            if (options.bare)
+            // Only the bare start without FILE is the bare palmtop: a FILE brings its own words.
+            if (options.bare && options.files.empty())
                 terminalFrontEnd->setHint("The bare palmtop: only the word ->. "
                                           "Without --bare velk starts with the standard words");
             frontEnd = std::move(terminalFrontEnd);

@@ -944,16 +944,21 @@ void TerminalFrontEnd::State::draw(const ScreenModel& screen, const Box* box) {
         }
         if (box) drawBox(*box, layout, lcdPair);
         drawTranscript(transcript, scrollBack, layout);
-        // A step that runs on after a message box says both: that it runs, and the message.
-        std::string message = lastError;
-        if (runningNotice)
-            message = message.empty() ? std::string(RunningNotice)
-                                      : std::string(RunningNotice) + "    " + message;
+        // Everything that holds at once: that a step runs, that graphics are at half resolution,
+        // and the last message (cut first where the line is short); else the hint.
+        std::string message;
+        auto add = [&message](const std::string& text) {
+            if (text.empty()) return;
+            if (!message.empty()) message += "    ";
+            message += text;
+        };
+        if (runningNotice) add(RunningNotice);
+        if (layout.halfResolution)
+            add("Graphics at half resolution (full: " +
+                std::to_string(BrailleColumns + 2 * FrameWidth) + " x " +
+                std::to_string(BrailleRows + 2 * FrameWidth + StatusRows) + ")");
+        add(lastError);
         if (message.empty()) message = hint;
-        if (layout.halfResolution && message.empty())
-            message = "Graphics at half resolution (full: " +
-                      std::to_string(BrailleColumns + 2 * FrameWidth) + " x " +
-                      std::to_string(BrailleRows + 2 * FrameWidth + StatusRows) + ")";
         drawStatusLine(message, layout);
         placeCursor(screen, layout);
     }

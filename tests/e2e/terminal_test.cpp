@@ -288,6 +288,21 @@ TEST(Terminal, GraphicsAtHalfResolutionInAnEightyColumnTerminal) {
     t.keys("'\"false\" display graphics 1 [ 0 0 ] [ 200 0 ] line' Enter");
     EXPECT_TRUE(t.shows("half resolution")) << t.screen();
     EXPECT_TRUE(t.shows("⠉⠉⠉")) << t.screen();
+    // A message does not take the note's place, where the line has room for both.
+    t.resize(120, 24);
+    t.keys("'nosuchword' Enter");
+    EXPECT_TRUE(t.shows("half resolution (full: 122 x 19)    Error: Unknown nosuchword"))
+        << t.screen();
+}
+
+// --bare changes nothing when a FILE brings its own words: only the bare palmtop has its hint.
+TEST(Terminal, OnlyTheBarePalmtopHasTheBareHint) {
+    Terminal bare("--bare");
+    ASSERT_TRUE(bare.shows("Memory:")) << bare.screen();
+    EXPECT_TRUE(bare.shows("The bare palmtop")) << bare.screen();
+    Terminal file("--bare " VELK_SOURCE_DIR "/examples/calculator.vlk");
+    ASSERT_TRUE(file.shows("Memory:")) << file.screen();
+    EXPECT_EQ(file.screen().find("bare palmtop"), std::string::npos) << file.screen();
 }
 
 TEST(Terminal, TheLoadingBoxGoesWhenLoadingEnds) {
