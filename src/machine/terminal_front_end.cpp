@@ -110,41 +110,21 @@ struct ScanCode {
 // the cursor keys are the keys themselves, as in the sequences that curses does not know
 // (withModifiers below).
 constexpr std::array ScanCodes = {
-    ScanCode{KEY_UP, Scan::Up},
-    ScanCode{KEY_DOWN, Scan::Down},
-    ScanCode{KEY_LEFT, Scan::Left},
-    ScanCode{KEY_RIGHT, Scan::Right},
-    ScanCode{KEY_HOME, Scan::Home},
-    ScanCode{KEY_END, Scan::End},
-    ScanCode{KEY_PPAGE, Scan::PageUp},
-    ScanCode{KEY_NPAGE, Scan::PageDown},
-    ScanCode{KEY_IC, Scan::Insert},
-    ScanCode{KEY_DC, Scan::Delete},
-    ScanCode{KEY_BTAB, Scan::BackTab},
-    ScanCode{KEY_A1, Scan::Home},
-    ScanCode{KEY_A3, Scan::PageUp},
-    ScanCode{KEY_B2, Scan::Centre},
-    ScanCode{KEY_C1, Scan::End},
-    ScanCode{KEY_C3, Scan::PageDown},
-    ScanCode{KEY_F(1), Scan::F1},
-    ScanCode{KEY_F(2), Scan::F1 + 1},
-    ScanCode{KEY_F(3), Scan::F1 + 2},
-    ScanCode{KEY_F(4), Scan::F1 + 3},
-    ScanCode{KEY_F(5), Scan::F1 + 4},
-    ScanCode{KEY_F(6), Scan::F1 + 5},
-    ScanCode{KEY_F(7), Scan::F1 + 6},
-    ScanCode{KEY_F(8), Scan::F1 + 7},
-    ScanCode{KEY_F(9), Scan::F1 + 8},
-    ScanCode{KEY_F(10), Scan::F1 + 9},
-    ScanCode{KEY_SLEFT, Scan::Left},
-    ScanCode{KEY_SRIGHT, Scan::Right},
-    ScanCode{KEY_SR, Scan::Up},
-    ScanCode{KEY_SF, Scan::Down},
-    ScanCode{KEY_SHOME, Scan::Home},
-    ScanCode{KEY_SEND, Scan::End},
-    ScanCode{KEY_SPREVIOUS, Scan::PageUp},
-    ScanCode{KEY_SNEXT, Scan::PageDown},
-    ScanCode{KEY_SIC, Scan::Insert},
+    ScanCode{KEY_UP, Scan::Up},          ScanCode{KEY_DOWN, Scan::Down},
+    ScanCode{KEY_LEFT, Scan::Left},      ScanCode{KEY_RIGHT, Scan::Right},
+    ScanCode{KEY_HOME, Scan::Home},      ScanCode{KEY_END, Scan::End},
+    ScanCode{KEY_PPAGE, Scan::PageUp},   ScanCode{KEY_NPAGE, Scan::PageDown},
+    ScanCode{KEY_IC, Scan::Insert},      ScanCode{KEY_DC, Scan::Delete},
+    ScanCode{KEY_BTAB, Scan::BackTab},   ScanCode{KEY_F(1), Scan::F1},
+    ScanCode{KEY_F(2), Scan::F1 + 1},    ScanCode{KEY_F(3), Scan::F1 + 2},
+    ScanCode{KEY_F(4), Scan::F1 + 3},    ScanCode{KEY_F(5), Scan::F1 + 4},
+    ScanCode{KEY_F(6), Scan::F1 + 5},    ScanCode{KEY_F(7), Scan::F1 + 6},
+    ScanCode{KEY_F(8), Scan::F1 + 7},    ScanCode{KEY_F(9), Scan::F1 + 8},
+    ScanCode{KEY_F(10), Scan::F1 + 9},   ScanCode{KEY_SLEFT, Scan::Left},
+    ScanCode{KEY_SRIGHT, Scan::Right},   ScanCode{KEY_SR, Scan::Up},
+    ScanCode{KEY_SF, Scan::Down},        ScanCode{KEY_SHOME, Scan::Home},
+    ScanCode{KEY_SEND, Scan::End},       ScanCode{KEY_SPREVIOUS, Scan::PageUp},
+    ScanCode{KEY_SNEXT, Scan::PageDown}, ScanCode{KEY_SIC, Scan::Insert},
     ScanCode{KEY_SDC, Scan::Delete},
 };
 
@@ -307,8 +287,8 @@ std::optional<DosKey> keyOfExtendedName(std::string_view name) {
 
 // The numeric keypad in the terminal's application mode, which curses turns on for the cursor
 // keys: each key sends a single shift and a letter of its own. A key that bears a digit and a
-// cursor key's name comes as the cursor key, as DOS delivers the keypad with Num Lock off (and
-// as the corners that curses knows, KEY_A1 for Home, come); the others as their characters.
+// cursor key's name comes as the cursor key, as DOS delivers the keypad with Num Lock off; the
+// others as their characters.
 std::optional<DosKey> keypadKey(char final) {
     constexpr std::string_view CursorFinals = "pqrstuvwxyn";
     constexpr std::array<uint8_t, CursorFinals.size()> CursorCodes = {
@@ -323,10 +303,15 @@ std::optional<DosKey> keypadKey(char final) {
     return std::nullopt;
 }
 
-// The same keys by the names that some terminals' descriptions give them, beside the corners
-// and centre that curses has codes for.
+// The same keys by curses' names for them: its own for the corners and the centre, and those that
+// some terminals' descriptions give the others.
 std::optional<DosKey> keypadKeyOfName(std::string_view name) {
-    constexpr std::array<std::pair<std::string_view, char>, 12> Finals = {{
+    constexpr std::array<std::pair<std::string_view, char>, 17> Finals = {{
+        {"KEY_A1", 'w'},
+        {"KEY_A3", 'y'},
+        {"KEY_B2", 'u'},
+        {"KEY_C1", 'q'},
+        {"KEY_C3", 's'},
         {"ka2", 'x'},
         {"kb1", 't'},
         {"kb3", 'v'},
@@ -500,8 +485,7 @@ void attentionHandler(int) {
 }
 
 void setAttentionTimer(bool on) {
-    constexpr auto Interval =
-        static_cast<suseconds_t>(std::chrono::microseconds(FrameInterval).count());
+    constexpr auto Interval = static_cast<suseconds_t>(FrameInterval.count());
     itimerval timer{};
     if (on) timer.it_interval.tv_usec = timer.it_value.tv_usec = Interval;
     setitimer(ITIMER_REAL, &timer, nullptr);
