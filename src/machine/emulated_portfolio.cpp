@@ -123,11 +123,14 @@ void EmulatedPortfolio::PlotPixel(int colour, int x, int y) {
 }
 
 void EmulatedPortfolio::GotoXY(int column, int row) {
+    // The BIOS is given DL and DH, a byte each: a position is what those bytes say, so that the
+    // screen agrees with the trace (column 257 is column 1, and column 0 is 256, past the edge).
+    auto dl = static_cast<uint8_t>(column - 1);
+    auto dh = static_cast<uint8_t>(row - 1);
     record([&] {
-        return std::string("INT 10h AH=02 BH=00 DH=" + Trace::byte(static_cast<unsigned>(row - 1)) +
-                           " DL=" + Trace::byte(static_cast<unsigned>(column - 1)));
+        return std::string("INT 10h AH=02 BH=00 DH=" + Trace::byte(dh) + " DL=" + Trace::byte(dl));
     });
-    screen_.gotoXY(column, row);
+    screen_.gotoXY(dl + 1, dh + 1);
 }
 
 namespace {

@@ -81,6 +81,22 @@ TEST(GraphicsPrimitives, PlotAndAtPassTheirIntegerArguments) {
         << "65537 is 1 in 16 bits";
 }
 
+// The cursor goes where the registers that the trace shows put it, and only then is it kept on
+// the screen: a position is a byte each way, so 257 comes round to 1 and 0 to 256.
+TEST(GraphicsPrimitives, AtMovesTheCursorWhereItsRegistersSay) {
+    struct Case {
+        const char* point;
+        int column, row;
+    } const cases[] = {{"[ 3 5 ]", 3, 5}, {"[ 257 2 ]", 1, 2},   {"[ 0 0 ]", 40, 8},
+                       {"[ 41 9 ]", 40, 8}, {"[ -253 260 ]", 3, 4}, {"[ 40 1 ]", 40, 1}};
+    for (const Case& c : cases) {
+        TestMachine m;
+        m.type(Names + "[ " + c.point + " at ] \"go\" -> \"false\" display go\r");
+        EXPECT_EQ(m.screen().cursorColumn(), c.column) << c.point;
+        EXPECT_EQ(m.screen().cursorRow(), c.row) << c.point;
+    }
+}
+
 TEST(GraphicsPrimitives, GraphicsModeStaysWhileTheDisplayIsOff) {
     TestMachine m;
     m.type(Names + "\"false\" display graphics 1 [ 0 0 ] plot\r");
