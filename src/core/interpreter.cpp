@@ -295,7 +295,7 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     DataStack& data = stack();
     int fromStack = twoWritten ? 1 : 2;
     if (!heap.sharesContents() || !data.holds(fromStack) || depth_ + 2 > ExecutionLimit ||
-        !ownContext_.nextChecksOnlyCount(2) || frames_.size() >= MostFrames)
+        !ownContext_.nextChecksOnlyCount(2) || frameBytes() >= MostFrames * sizeof(Frame))
         return false;
     Value& condition = data.held(fromStack);
     Value* thenOnStack = twoWritten ? nullptr : &data.held(1);
@@ -408,14 +408,14 @@ inline void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Val
 }
 
 inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running) {
-    if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
+    if (frameBytes() >= MostFrames * sizeof(Frame)) throw StepAbandoned{NestingTooDeep};
     frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
     pendingLevels_ = 0;
 }
 
 inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1,
                                    Value&& keep2) {
-    if (frames_.size() >= MostFrames) throw StepAbandoned{NestingTooDeep};
+    if (frameBytes() >= MostFrames * sizeof(Frame)) throw StepAbandoned{NestingTooDeep};
     if (charges().sharesContents()) {
         // A roomy heap keeps only the total, so the frame keeps the values' charges alone.
         frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
@@ -501,8 +501,16 @@ inline bool Interpreter::loopEnds() {
     return done;
 }
 
+// Whether the frame last added is a run, which then goes on where last ends.
+inline bool Interpreter::takeUpNewRun(const Frame*& last) {
+    if (frames_.back().kind != Frame::Kind::Run) return false;
+    last = std::to_address(frames_.end());
+    return true;
+}
+
 void Interpreter::runFrames(size_t base) {
-    while (frames_.size() > base) {
+    const size_t baseBytes = base * sizeof(Frame);
+    while (frameBytes() > baseBytes) {
         Frame& frame = frames_.back();
         switch (frame.kind) {
         case Frame::Kind::Run:
@@ -510,8 +518,9 @@ void Interpreter::runFrames(size_t base) {
             // The run goes on element by element for as long as its frame is the last one:
             // frames are only added while an element is interpreted, none ends. A frame added
             // moves the end of the frames, also when they move to new memory (which the old
-            // memory, still held while they move, cannot overlap).
-            const Frame* const last = std::to_address(frames_.end());
+            // memory, still held while they move, cannot overlap). When the frame added is a
+            // run, as a word bound to a vector begins, that run goes on here at once.
+            const Frame* last = std::to_address(frames_.end());
             do {
                 // The frame holds the vector, so the element stays while it is interpreted; the
                 // frame itself may move as frames are added.
@@ -540,7 +549,7 @@ void Interpreter::runFrames(size_t base) {
                 } else {
                     stack().pushCopy(element);
                 }
-            } while (std::to_address(frames_.end()) == last);
+            } while (std::to_address(frames_.end()) == last || takeUpNewRun(last));
             break;
         }
         case Frame::Kind::Repeat:

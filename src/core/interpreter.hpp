@@ -171,6 +171,13 @@ class Interpreter final : public Runtime, private Display {
     bool runPartsAndIfElse(Frame& run, const Value& part);
     [[gnu::always_inline]] Frame* frameToTakeOver();
     [[gnu::always_inline]] void runIn(Frame& frame, Value& vector, int levels);
+    // The bytes that the frames take, which tell how many there are against a count times a
+    // frame's size without a division by that size: the frames are counted at every run.
+    size_t frameBytes() const {
+        return static_cast<size_t>(reinterpret_cast<const char*>(std::to_address(frames_.end())) -
+                                   reinterpret_cast<const char*>(frames_.data()));
+    }
+    [[gnu::always_inline]] bool takeUpNewRun(const Frame*& last);
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();
