@@ -31,8 +31,9 @@ struct Options {
     bool strict = false;
     bool bare = false;
     bool transcript = false;
-    std::string trace;
-    std::string png;
+    // Given or not: an empty name given is a file that cannot be written, not no file.
+    std::optional<std::string> trace;
+    std::optional<std::string> png;
     std::optional<uint32_t> heap;
     std::string machine = "portfolio";
     std::vector<std::string> files; // FILE, when given
@@ -66,12 +67,18 @@ std::string preludePath() {
     return VELK_INSTALLED_PRELUDE;
 }
 
+// A file's name as a message shows it; an empty one is said to be so.
+std::string fileName(const std::string& name) {
+    return name.empty() ? "with an empty name" : name;
+}
+
 int outputNotWritten(const std::string& what, const std::string& reason) {
     std::fprintf(stderr, "velk: could not write %s: %s\n", what.c_str(), reason.c_str());
     return OutputNotWritten;
 }
 
-int runInterpreter(const Options& options) {
+// outputClosed: standard output was closed at start, and what goes there is lost.
+int runInterpreter(const Options& options, bool outputClosed) {
     bool terminal = !options.headless && ::isatty(0) && ::isatty(1);
     bool vocabulary = options.files.empty() && !options.bare;
     velk::MachineSettings settings;
@@ -83,16 +90,16 @@ int runInterpreter(const Options& options) {
     // writes nothing but its message: no file is made.
     std::FILE* png = nullptr;
     if (settings.portfolio) {
-        if (!options.trace.empty()) {
-            settings.trace = std::fopen(options.trace.c_str(), "we");
+        if (options.trace) {
+            settings.trace = std::fopen(options.trace->c_str(), "we");
             if (!settings.trace)
-                return badCommandLine("cannot write the trace file " + options.trace);
+                return badCommandLine("cannot write the trace file " + fileName(*options.trace));
         }
-        if (!options.png.empty()) {
-            png = std::fopen(options.png.c_str(), "wbe");
+        if (options.png) {
+            png = std::fopen(options.png->c_str(), "wbe");
             if (!png) {
                 if (settings.trace) std::fclose(settings.trace);
-                return badCommandLine("cannot write the PNG image " + options.png);
+                return badCommandLine("cannot write the PNG image " + fileName(*options.png));
             }
         }
     }
@@ -130,18 +137,20 @@ int runInterpreter(const Options& options) {
     // A refused start writes nothing anywhere.
     if (code == velk::Interpreter::PlatformRefused) return code;
     if (!machine.finishTrace())
-        code = outputNotWritten("the trace file " + options.trace, std::strerror(errno));
+        code = outputNotWritten("the trace file " + *options.trace, std::strerror(errno));
     if (options.screen && !terminal) {
         std::string dump = machine.screen().dump();
         std::fwrite(dump.data(), 1, dump.size(), stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        if (outputClosed)
+            code = outputNotWritten("the screen", std::strerror(EBADF));
+        else if (std::fflush(stdout) != 0 || std::ferror(stdout))
             code = outputNotWritten("the screen", std::strerror(errno));
     }
     if (png) {
         std::string reason;
         bool written = velk::writeScreenPng(machine.screen(), png, reason);
         if (!velk::closeCompleted(png) || !written)
-            code = outputNotWritten("the PNG image " + options.png,
+            code = outputNotWritten("the PNG image " + *options.png,
                                     reason.empty() ? std::strerror(errno) : reason);
     }
     std::fflush(stdout);
@@ -200,7 +209,7 @@ bool parseHeap(const char* text, uint32_t& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    velk::openClosedStandardFiles();
+    bool outputClosed = velk::openClosedStandardFiles();
     velk::ignoreFailedWriteSignals();
     Options options;
     const option known[] = {
@@ -265,5 +274,5 @@ int main(int argc, char** argv) {
     options.files.assign(argv + optind, argv + argc);
     if (options.files.size() > 1)
         return badCommandLine("one FILE only: " + options.files[1] + " is a second one");
-    return runInterpreter(options);
+    return runInterpreter(options, outputClosed);
 }

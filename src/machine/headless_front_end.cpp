@@ -16,8 +16,10 @@ constexpr int CtrlZ = 26;
 // Ctrl-Z ends the file, and what follows it is never read, not even as keys.
 class StandardInputFile : public InputFile {
   public:
-    StandardInputFile(DescriptorReader& input, int& last) : input_(input), last_(last) {}
+    StandardInputFile(DescriptorReader& input, int& last, std::FILE* output)
+        : input_(input), last_(last), output_(output) {}
     int next() override {
+        if (!input_.buffered()) std::fflush(output_);
         int c = input_.next();
         if (c == CtrlZ) input_.end();
         if (c != End) last_ = c;
@@ -27,6 +29,7 @@ class StandardInputFile : public InputFile {
   private:
     DescriptorReader& input_;
     int& last_;
+    std::FILE* output_;
 };
 } // namespace
 
@@ -42,6 +45,8 @@ void HeadlessFrontEnd::transcriptWritten(std::string_view text) {
 // At the end of the input a carriage return comes first, unless the last byte already ended a
 // token, so that a last token without a line end is still read.
 std::optional<uint8_t> HeadlessFrontEnd::nextKey(const ScreenModel&, const Box*) {
+    // What was written shows before the program waits for what a script sends after it.
+    if (!keysEnded_ && !input_.buffered()) std::fflush(output_);
     int key = keysEnded_ ? InputFile::End : input_.next();
     if (key == InputFile::End) {
         if (last_ == InputFile::End || last_ == ' ' || last_ == CarriageReturn || last_ == LineFeed)
@@ -57,6 +62,8 @@ void HeadlessFrontEnd::messageBoxShown(const Box& box) {
     std::string line = box.origin.empty() ? "" : box.origin + ": ";
     line += caretNotation(box.text);
     line += '\n';
+    // In its place among what standard output was given before it.
+    std::fflush(output_);
     std::fwrite(line.data(), 1, line.size(), errors_);
     std::fflush(errors_);
     if (strict_) throw ProgramExit{StrictFailure};
@@ -64,7 +71,7 @@ void HeadlessFrontEnd::messageBoxShown(const Box& box) {
 
 std::unique_ptr<InputFile> HeadlessFrontEnd::openStandardInput() {
     keysEnded_ = true;
-    return std::make_unique<StandardInputFile>(input_, last_);
+    return std::make_unique<StandardInputFile>(input_, last_, output_);
 }
 
 std::unique_ptr<OutputFile> HeadlessFrontEnd::createStandardOutput() {

@@ -22,6 +22,8 @@ class DescriptorReader {
     explicit DescriptorReader(int descriptor, int wakeup = -1)
         : descriptor_(descriptor), wakeup_(wakeup) {}
     int next(); // a byte, or InputFile::End
+    // Whether the next byte is read already, so that next will not wait for it.
+    bool buffered() const { return position_ < length_; }
     // From now on the input is at its end, whatever is left of it.
     void end() {
         ended_ = true;

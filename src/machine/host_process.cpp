@@ -44,14 +44,17 @@ void endingHandler(int signal) {
 
 } // namespace
 
-void openClosedStandardFiles() {
+bool openClosedStandardFiles() {
+    bool outputClosed = false;
     for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        if (descriptor == STDOUT_FILENO) outputClosed = true;
         // The lowest free number is the one that is closed: the lower ones are open by now. Not
         // closed on exec: a program run inherits it as its own standard file.
         int opened = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened != descriptor && opened >= 0) ::close(opened);
     }
+    return outputClosed;
 }
 
 void ignoreFailedWriteSignals() {

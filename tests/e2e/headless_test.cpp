@@ -341,10 +341,13 @@ TEST(CommandLine, TheLastTokenOfTheInputRuns) {
 
 TEST(CommandLine, FilesThatCannotBeWrittenAreABadCommandLineAtStart) {
     for (const char* option : {"--png", "--trace"}) {
-        SCOPED_TRACE(option);
-        BinaryRun run = runVelk({option, "/nonexistent/velk/out"}, "1 2\r");
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+        // An empty name is a file that cannot be written too, not the option left out.
+        for (const char* path : {"/nonexistent/velk/out", ""}) {
+            SCOPED_TRACE(std::string(option) + " '" + path + "'");
+            BinaryRun run = runVelk({option, path}, "1 2\r");
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1);
+        }
     }
 }
 

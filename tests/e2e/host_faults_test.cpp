@@ -3,6 +3,7 @@
 // it. Each limit is set in the child's own shell, so that the test program itself runs free.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,12 +212,13 @@ TEST(HostFiles, AClosedPipeOnStandardOutputStopsNothingElse) {
 }
 
 // Standard files that are closed at start are /dev/null: no file of the program takes
-// their place.
+// their place. The screen asked for on a closed standard output is not written, and says so.
 TEST(HostFiles, ClosedStandardFilesTakeNoneOfTheProgramsFiles) {
     Folder folder;
     BinaryRun screen =
         runInShell("exec \"$0\" --screen --trace t.txt \"$1\" >&-", "1\r", folder.path());
-    EXPECT_EQ(screen.exitCode, 0);
+    EXPECT_EQ(screen.exitCode, 3);
+    EXPECT_EQ(screen.standardError, "velk: could not write the screen: Bad file descriptor\n");
     std::istringstream trace(readWhole(folder / "t.txt"));
     for (std::string line; std::getline(trace, line);)
         EXPECT_TRUE(line.starts_with("INT ")) << "not a trace line: " << line;
@@ -223,6 +226,31 @@ TEST(HostFiles, ClosedStandardFilesTakeNoneOfTheProgramsFiles) {
                                   "\"o.txt\" output foo 5 print endoutput\r", folder.path());
     EXPECT_EQ(errors.exitCode, 0);
     EXPECT_EQ(readWhole(folder / "o.txt"), "5 ");
+}
+
+// What the program writes reaches a pipe before the program waits for the keys that a script
+// sends once it has seen it, and a message comes after what was written before it.
+TEST(HostFiles, TheTranscriptIsWrittenBeforeTheProgramWaitsForKeys) {
+    Folder folder;
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    LiveVelk velk({"--bare", "--transcript"}, folder.path(), pipe[1]);
+    ::close(pipe[1]);
+    auto shown = [&pipe] {
+        pollfd ready{pipe[0], POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1) return std::string("nothing in 10 s");
+        char bytes[64];
+        ssize_t got = ::read(pipe[0], bytes, sizeof bytes);
+        return std::string(bytes, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    };
+    velk.type("{10} \"p\" -> \"Ready\" p\r");
+    EXPECT_EQ(shown(), "Ready");
+    velk.type("\"x\" p nosuchword\r");
+    EXPECT_EQ(velk.errorLine(), "Error: Unknown nosuchword^M");
+    EXPECT_EQ(shown(), "x") << "written before the message came";
+    velk.signal(SIGTERM);
+    EXPECT_EQ(velk.exitCode(), 128 + SIGTERM);
+    ::close(pipe[0]);
 }
 
 // A program run inherits none of the interpreter's files; headless, its standard input is
