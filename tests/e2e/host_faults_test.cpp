@@ -211,14 +211,20 @@ TEST(HostFiles, AClosedPipeOnStandardOutputStopsNothingElse) {
     EXPECT_NE(readWhole(folder / "a.vlk").find("'dup' ->"), std::string::npos);
 }
 
-// Standard files that are closed at start are /dev/null: no file of the program takes
-// their place. The screen asked for on a closed standard output is not written, and says so.
-TEST(HostFiles, ClosedStandardFilesTakeNoneOfTheProgramsFiles) {
+// The screen asked for on a closed standard output cannot be written, and velk says so.
+TEST(HostFiles, TheScreenOnAClosedStandardOutputIsNotWritten) {
     Folder folder;
-    BinaryRun screen =
-        runInShell("exec \"$0\" --screen --trace t.txt \"$1\" >&-", "1\r", folder.path());
+    BinaryRun screen = runInShell("exec \"$0\" --screen \"$1\" >&-", "1\r", folder.path());
     EXPECT_EQ(screen.exitCode, 3);
     EXPECT_EQ(screen.standardError, "velk: could not write the screen: Bad file descriptor\n");
+}
+
+// Standard files that are closed at start are /dev/null: no file of the program takes
+// their place.
+TEST(HostFiles, ClosedStandardFilesTakeNoneOfTheProgramsFiles) {
+    Folder folder;
+    BinaryRun screen = runInShell("exec \"$0\" --trace t.txt \"$1\" >&-", "1\r", folder.path());
+    EXPECT_EQ(screen.exitCode, 0);
     std::istringstream trace(readWhole(folder / "t.txt"));
     for (std::string line; std::getline(trace, line);)
         EXPECT_TRUE(line.starts_with("INT ")) << "not a trace line: " << line;
