@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <deque>
 #include <optional>
 #include <string>
@@ -145,6 +146,30 @@ std::optional<DosKey> dosKeyForCharacter(wint_t character) {
             return DosKey{static_cast<uint8_t>(byte), {}};
     }
     return std::nullopt;
+}
+
+// A text of the host, such as a file's name, as the palmtop's bytes that the status line draws:
+// its characters that code page 437 has, and "?" for the others and for bytes that are no
+// character in the host's encoding.
+std::string hostTextAsBytes(std::string_view text) {
+    std::string bytes;
+    std::mbstate_t state{};
+    for (size_t at = 0; at < text.size();) {
+        wchar_t character = 0;
+        size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
+        if (length == 0 || length > text.size() - at) {
+            bytes += '?';
+            ++at;
+            state = {};
+            continue;
+        }
+        auto code = static_cast<wint_t>(character);
+        std::optional<DosKey> key =
+            code < 0x20 || code == Delete ? std::nullopt : dosKeyForCharacter(code);
+        bytes += key ? static_cast<char>(key->code) : '?';
+        at += length;
+    }
+    return bytes;
 }
 
 // ----- Keys with Shift, Ctrl or Alt -----
@@ -286,9 +311,9 @@ std::optional<DosKey> keyOfExtendedName(std::string_view name) {
 }
 
 // The numeric keypad in the terminal's application mode, which curses turns on for the cursor
-// keys: each key sends a single shift and a letter of its own. A key that bears a digit and a
-// cursor key's name comes as the cursor key, as DOS delivers the keypad with Num Lock off; the
-// others as their characters.
+// keys: each key sends a single shift and a letter of its own. A key that bears a digit (or the
+// point) and a cursor key's name comes as the cursor key, as DOS delivers the keypad with Num
+// Lock off; the others as their characters.
 std::optional<DosKey> keypadKey(char final) {
     constexpr std::string_view CursorFinals = "pqrstuvwxyn";
     constexpr std::array<uint8_t, CursorFinals.size()> CursorCodes = {
@@ -368,7 +393,18 @@ AfterEscape readAfterEscape() {
         ~Blocking() { wtimeout(stdscr, KeyWaitMilliseconds); }
     } blocking;
     wint_t next = 0;
-    if (wget_wch(stdscr, &next) == ERR) return {false, {}};
+    int kind = wget_wch(stdscr, &next);
+    if (kind == ERR) return {false, {}};
+    // A mouse report or a resize is no key that Alt can go with: the Escape key came before it,
+    // typed ahead while a step ran, and the event is read again after it.
+    if (kind == KEY_CODE_YES && (next == KEY_MOUSE || next == KEY_RESIZE)) {
+        MEVENT event{};
+        if (next == KEY_RESIZE)
+            ungetch(KEY_RESIZE);
+        else if (getmouse(&event) == OK)
+            ungetmouse(&event);
+        return {false, {}};
+    }
     if (next != U'[' && next != U'O') return {true, altKey(next)};
     wint_t introducer = next;
     int got = wget_wch(stdscr, &next);
@@ -1082,7 +1118,8 @@ void TerminalFrontEnd::transcriptWritten(std::string_view text) {
 
 // The box is drawn with the screen; the status line keeps the message until the next key.
 void TerminalFrontEnd::messageBoxShown(const Box& box) {
-    state_->lastError = box.origin.empty() ? box.text : box.origin + ": " + box.text;
+    state_->lastError =
+        box.origin.empty() ? box.text : hostTextAsBytes(box.origin) + ": " + box.text;
 }
 
 void TerminalFrontEnd::setHint(std::string hint) {

@@ -91,6 +91,16 @@ TEST(Terminal, AnErrorShowsInABoxAndTheStatusLine) {
     EXPECT_TRUE(t.shows("Esc quits    Error: Unknown nosuchword")) << t.screen();
 }
 
+// The file's name in the status line is the host's, in the host's characters, beside the
+// palmtop's message.
+TEST(Terminal, TheStatusLineShowsTheFileNameAsTheHostWritesIt) {
+    std::string name = "/tmp/velk-caf\u00e9-" + std::to_string(::getpid()) + ".vlk";
+    std::ofstream(name) << "{12} \"key\" -> {3} \"drop\" ->\nfrob key drop\n";
+    Terminal t(name);
+    EXPECT_TRUE(t.shows(name + ":2: Error: Unknown frob")) << t.screen();
+    std::remove(name.c_str());
+}
+
 TEST(Terminal, GraphicsModeIsDrawnInBraille) {
     Terminal t(Prelude);
     ASSERT_TRUE(t.shows("Memory:"));
@@ -232,6 +242,21 @@ TEST(Terminal, ThePaneShowsTheNewestLinesAndTheWheelStopsAtThem) {
     t.keys("-l \"$(printf '\\033[<65;100;5M')\"");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(t.screen(), pane);
+}
+
+// An Escape typed while a step runs, then a turn of the mouse wheel, is the Escape key and
+// the wheel: a mouse report is never the key of an Alt combination.
+TEST(Terminal, AnEscapeTypedAheadBeforeTheWheelEndsTheProgram) {
+    Terminal t("");
+    ASSERT_TRUE(t.shows("Memory:"));
+    t.keys("'[ 0 [ 1 + dup 5000000 = ] until drop ] execute' Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t.keys("Escape");
+    t.keys("-l \"$(printf '\\033[<65;100;5M')\"");
+    bool exited = false;
+    for (int wait = 0; wait < 12 && !exited; ++wait)
+        exited = t.shows("EXITED 0");
+    EXPECT_TRUE(exited) << t.screen();
 }
 
 // A message box during a step that runs on is in the status line with the running notice.
