@@ -244,19 +244,17 @@ TEST(Terminal, ThePaneShowsTheNewestLinesAndTheWheelStopsAtThem) {
     EXPECT_EQ(t.screen(), pane);
 }
 
-// An Escape typed while a step runs, then a turn of the mouse wheel, is the Escape key and
-// the wheel: a mouse report is never the key of an Alt combination.
-TEST(Terminal, AnEscapeTypedAheadBeforeTheWheelEndsTheProgram) {
+// An Escape typed ahead, then a turn of the mouse wheel, is the Escape key and the wheel: a
+// mouse report is never the key of an Alt combination. They wait while a program runs (a step
+// as long in every build).
+TEST(Terminal, AnEscapeTypedAheadOfTheWheelEndsTheProgram) {
     Terminal t("");
     ASSERT_TRUE(t.shows("Memory:"));
-    t.keys("'[ 0 [ 1 + dup 5000000 = ] until drop ] execute' Enter");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t.keys("'\"/bin/sleep\" \"1\" exec' Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     t.keys("Escape");
     t.keys("-l \"$(printf '\\033[<65;100;5M')\"");
-    bool exited = false;
-    for (int wait = 0; wait < 12 && !exited; ++wait)
-        exited = t.shows("EXITED 0");
-    EXPECT_TRUE(exited) << t.screen();
+    EXPECT_TRUE(t.shows("EXITED 0")) << t.screen();
 }
 
 // A message box during a step that runs on is in the status line with the running notice.
