@@ -1116,10 +1116,13 @@ void TerminalFrontEnd::transcriptWritten(std::string_view text) {
     state_->scrollBack = 0;
 }
 
-// The box is drawn with the screen; the status line keeps the message until the next key.
+// The box is drawn with the screen; the status line keeps the message until the next key. The
+// box has been drawn by now, so the line gains the message at the next picture, which a step
+// that runs on has drawn at the timer's next tick.
 void TerminalFrontEnd::messageBoxShown(const Box& box) {
     state_->lastError =
         box.origin.empty() ? box.text : hostTextAsBytes(box.origin) + ": " + box.text;
+    state_->undrawn = true;
 }
 
 void TerminalFrontEnd::setHint(std::string hint) {

@@ -261,7 +261,9 @@ TEST(Terminal, AnEscapeTypedAheadOfTheWheelEndsTheProgram) {
 TEST(Terminal, TheStatusLineHasBothTheRunningNoticeAndTheMessage) {
     Terminal t("");
     ASSERT_TRUE(t.shows("Memory:"));
-    t.keys("'[ \"boom\" fail [ 0 ] until ] execute' Enter");
+    // The message comes a while after the last picture, which the box is drawn in at once.
+    t.keys("'[ \"/bin/sleep\" \"0.2\" exec \"boom\" fail [ 0 ] until ] execute' Enter");
+    EXPECT_TRUE(t.shows("Esc quits    Error: boom")) << "at once, before the notice\n" << t.screen();
     EXPECT_TRUE(t.shows("Running; Ctrl-C interrupts it    Error: boom")) << t.screen();
     t.keys("C-c");
     EXPECT_TRUE(t.shows("Error: Interrupted")) << t.screen();
