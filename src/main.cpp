@@ -140,11 +140,13 @@ int runInterpreter(const Options& options, bool outputClosed) {
         code = outputNotWritten("the trace file " + *options.trace, std::strerror(errno));
     if (options.screen && !terminal) {
         std::string dump = machine.screen().dump();
-        std::fwrite(dump.data(), 1, dump.size(), stdout);
-        if (outputClosed)
+        if (outputClosed) {
             code = outputNotWritten("the screen", std::strerror(EBADF));
-        else if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            code = outputNotWritten("the screen", std::strerror(errno));
+        } else {
+            std::fwrite(dump.data(), 1, dump.size(), stdout);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout))
+                code = outputNotWritten("the screen", std::strerror(errno));
+        }
     }
     if (png) {
         std::string reason;

@@ -27,6 +27,10 @@ std::string shell(const std::string& command) {
     return out;
 }
 
+// The report that the terminal sends, in the mouse mode that velk turns on, for a turn of the
+// wheel towards the newest lines.
+const std::string WheelTowardsTheNewest = "-l \"$(printf '\\033[<65;100;5M')\"";
+
 // One tmux server of its own per test, so that tests run side by side. A test ends by killing
 // its server, which hangs up on the interpreter. In the sanitizer build the leak check at the
 // exit that follows stops the process's threads by tracing them, and on a loaded machine a hang-up
@@ -239,7 +243,7 @@ TEST(Terminal, ThePaneShowsTheNewestLinesAndTheWheelStopsAtThem) {
     ASSERT_TRUE(t.shows("│30")) << t.screen();
     std::string pane = t.screen();
     EXPECT_NE(pane.find("│23 "), std::string::npos) << "eight rows, 23 to 30: " << pane;
-    t.keys("-l \"$(printf '\\033[<65;100;5M')\"");
+    t.keys(WheelTowardsTheNewest);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(t.screen(), pane);
 }
@@ -253,7 +257,7 @@ TEST(Terminal, AnEscapeTypedAheadOfTheWheelEndsTheProgram) {
     t.keys("'\"/bin/sleep\" \"1\" exec' Enter");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     t.keys("Escape");
-    t.keys("-l \"$(printf '\\033[<65;100;5M')\"");
+    t.keys(WheelTowardsTheNewest);
     EXPECT_TRUE(t.shows("EXITED 0")) << t.screen();
 }
 
