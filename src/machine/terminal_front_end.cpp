@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -314,12 +315,13 @@ std::optional<DosKey> keyOfExtendedName(std::string_view name) {
 // keys: each key sends a single shift and a letter of its own. A key that bears a digit (or the
 // point) and a cursor key's name comes as the cursor key, as DOS delivers the keypad with Num
 // Lock off; the others as their characters.
+constexpr std::string_view CursorFinals = "pqrstuvwxyn";
+constexpr std::string_view CharacterFinals = "jklmoXM";
+
 std::optional<DosKey> keypadKey(char final) {
-    constexpr std::string_view CursorFinals = "pqrstuvwxyn";
     constexpr std::array<uint8_t, CursorFinals.size()> CursorCodes = {
         Scan::Insert, Scan::End,  Scan::Down, Scan::PageDown, Scan::Left,  Scan::Centre,
         Scan::Right,  Scan::Home, Scan::Up,   Scan::PageUp,   Scan::Delete};
-    constexpr std::string_view CharacterFinals = "jklmoXM";
     constexpr std::string_view Characters = "*+,-/=\r";
     if (size_t at = CursorFinals.find(final); at != std::string_view::npos)
         return DosKey{ExtendedKeyPrefix, CursorCodes[at]};
@@ -356,7 +358,27 @@ std::optional<DosKey> keypadKeyOfName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode) {
+// The key codes that curses gives the keypad's sequences, each with the sequence's final byte.
+// The sequences are the same on every terminal in application mode, but the descriptions name
+// them differently: vt100's takes keypad 4 to 8 for F5 to F10 and keypad 1 for a corner key that
+// xterm's puts at 7. The sequence, not its name, tells which key was pressed.
+using KeypadCodes = std::vector<std::pair<wint_t, char>>;
+KeypadCodes keypadCodesOfTerminal() {
+    KeypadCodes codes;
+    for (std::string_view finals : {CursorFinals, CharacterFinals}) {
+        for (char final : finals) {
+            const char sequence[] = {static_cast<char>(EscapeCharacter), 'O', final, '\0'};
+            if (int code = key_defined(sequence); code > 0)
+                codes.emplace_back(static_cast<wint_t>(code), final);
+        }
+    }
+    return codes;
+}
+
+std::optional<DosKey> dosKeyForKeyCode(wint_t keyCode, const KeypadCodes& keypad) {
+    for (auto [code, final] : keypad) {
+        if (code == keyCode) return keypadKey(final);
+    }
     if (keyCode == KEY_ENTER) return DosKey{CarriageReturn, {}};
     if (keyCode == KEY_BACKSPACE) return DosKey{Backspace, {}};
     for (const ScanCode& entry : ScanCodes) {
@@ -942,6 +964,7 @@ struct TerminalFrontEnd::State {
     // When the last key was read, and whether the status line says that a program runs.
     Clock::time_point lastKey = Clock::now();
     bool runningNotice = false;
+    KeypadCodes keypadCodes;
 
     void draw(const ScreenModel& screen, const Box* box);
 };
@@ -1015,6 +1038,7 @@ TerminalFrontEnd::TerminalFrontEnd(void (*onInterrupt)(), void (*onAttention)())
     nonl();
     keepControlKeysForTheProgram();
     keypad(stdscr, TRUE);
+    state_->keypadCodes = keypadCodesOfTerminal();
     wtimeout(stdscr, KeyWaitMilliseconds);
     set_escdelay(EscapeDelayMilliseconds);
     // The mouse wheel scrolls the transcript back.
@@ -1079,7 +1103,8 @@ std::optional<uint8_t> TerminalFrontEnd::nextKey(const ScreenModel& screen, cons
             AfterEscape after = readAfterEscape();
             key = after.sequence ? after.key : dosKeyForCharacter(input);
         } else {
-            key = kind == KEY_CODE_YES ? dosKeyForKeyCode(input) : dosKeyForCharacter(input);
+            key = kind == KEY_CODE_YES ? dosKeyForKeyCode(input, state_->keypadCodes)
+                                       : dosKeyForCharacter(input);
         }
         if (!key) continue;
         state_->lastError.clear();

@@ -38,12 +38,11 @@ const std::string WheelTowardsTheNewest = "-l \"$(printf '\\033[<65;100;5M')\"";
 // makes no leak check (every other test makes one, of the same code).
 class Terminal {
   public:
-    explicit Terminal(const std::string& arguments)
+    explicit Terminal(const std::string& arguments, const std::string& type = "xterm-256color")
         : socket_("velk-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)) {
-        shell(tmux() +
-              " new-session -d -x 130 -y 30 'LANG=C.UTF-8 LC_ALL=C.UTF-8 "
-              "TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 " VELK_BINARY " " +
-              arguments + "; echo EXITED $?; sleep 30'");
+        shell(tmux() + " new-session -d -x 130 -y 30 'LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + type +
+              " ASAN_OPTIONS=detect_leaks=0 " VELK_BINARY " " + arguments +
+              "; echo EXITED $?; sleep 30'");
     }
     ~Terminal() { shell(tmux() + " kill-server 2>/dev/null"); }
 
@@ -292,6 +291,26 @@ TEST(Terminal, ModifiedKeysComeAsDosDeliversThem) {
         t.keys("drop Enter");
     }
     EXPECT_EQ(t.screen().find("EXITED"), std::string::npos) << t.screen();
+}
+
+// The keypad sends the same sequences on every terminal, whatever names the terminal's
+// description gives them: vt100's calls keypad 4 F5 and keypad 1 a corner that is 7 on xterm.
+TEST(Terminal, TheKeypadComesAsItsCursorKeysOnEveryTerminal) {
+    for (const char* type : {"xterm-256color", "vt100"}) {
+        Terminal t("", type);
+        ASSERT_TRUE(t.shows("Memory:")) << type << "\n" << t.screen();
+        t.keys("'[ key drop key \"<\" swap join \">\" join ] \"kk\" ->' Enter");
+        for (const auto& [key, shown] :
+             {std::pair{"KP0", "<R>"}, {"KP1", "<O>"}, {"KP2", "<P>"}, {"KP3", "<Q>"},
+              {"KP4", "<K>"}, {"KP5", "<L>"}, {"KP6", "<M>"}, {"KP7", "<G>"}, {"KP8", "<H>"},
+              {"KP9", "<I>"}, {"KP.", "<S>"}}) {
+            t.keys("'kk' Enter");
+            t.keys(key);
+            EXPECT_TRUE(t.shows("\"" + std::string(shown) + "\" │"))
+                << type << " " << key << "\n" << t.screen();
+            t.keys("drop Enter");
+        }
+    }
 }
 
 // Keys of a single byte come as that byte: Ctrl-J as the line feed, and the keypad's Enter and
