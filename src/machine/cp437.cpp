@@ -60,7 +60,11 @@ std::string cp437ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string caretNotation(std::string_view bytes) {
+namespace {
+
+// The bytes with 0 to 31 and 127 in caret notation, and those above 127 as highByte writes them.
+template <typename HighByte>
+std::string withControlsAsCarets(std::string_view bytes, HighByte highByte) {
     std::string out;
     for (char c : bytes) {
         auto byte = static_cast<uint8_t>(c);
@@ -70,10 +74,22 @@ std::string caretNotation(std::string_view bytes) {
         } else if (byte < 128) {
             out += c;
         } else {
-            appendUtf8(out, cp437Glyph(byte));
+            highByte(out, byte);
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string caretNotation(std::string_view bytes) {
+    return withControlsAsCarets(
+        bytes, [](std::string& out, uint8_t byte) { appendUtf8(out, cp437Glyph(byte)); });
+}
+
+std::string hostCaretNotation(std::string_view bytes) {
+    return withControlsAsCarets(
+        bytes, [](std::string& out, uint8_t byte) { out += static_cast<char>(byte); });
 }
 
 } // namespace velk

@@ -28,5 +28,8 @@ std::string cp437ToUtf8(std::string_view bytes);
 // Text for a host log line: bytes 0 to 31 and 127 in caret notation (^@, ^M, ^?), bytes 128 to
 // 255 as their glyphs in UTF-8, the rest as they are.
 std::string caretNotation(std::string_view bytes);
+// The host's own text (a file's name) for a log line: bytes 0 to 31 and 127 in caret notation,
+// the others as they are, so that the text never ends the line nor changes its encoding.
+std::string hostCaretNotation(std::string_view bytes);
 
 } // namespace velk

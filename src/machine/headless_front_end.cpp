@@ -59,7 +59,9 @@ std::optional<uint8_t> HeadlessFrontEnd::nextKey(const ScreenModel&, const Box*)
 
 void HeadlessFrontEnd::messageBoxShown(const Box& box) {
     // While a file loads, the line says where: the file's name as given and the line read last.
-    std::string line = box.origin.empty() ? "" : box.origin + ": ";
+    // A line end or another control byte in the name is written as in the text, so that the
+    // message stays one line.
+    std::string line = box.origin.empty() ? "" : hostCaretNotation(box.origin) + ": ";
     line += caretNotation(box.text);
     line += '\n';
     // In its place among what standard output was given before it.

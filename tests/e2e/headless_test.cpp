@@ -333,6 +333,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: Unknown x^J\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// A line end or a tab in the file's name is written as in the message's text, so that each
+// message stays one line for the scripts that read them; the name's other bytes are the host's.
+TEST(Headless, AFileNameWithControlBytesKeepsTheMessageOnOneLine) {
+    const std::string name = "/tmp/velk-n\nl\t\xC3\xA9-" + std::to_string(::getpid()) + ".vlk";
+    std::ofstream(name) << "frob\n";
+    BinaryRun run = runVelk({name}, "");
+    std::remove(name.c_str());
+    EXPECT_EQ(run.standardError, "/tmp/velk-n^Jl^I\xC3\xA9-" + std::to_string(::getpid()) +
+                                     ".vlk:1: Error: Unknown frob^J\n");
+}
+
 TEST(CommandLine, TheLastTokenOfTheInputRuns) {
     BinaryRun run = runVelk({"--bare", "--screen"}, "{32} \"plus\" -> 3 4 plus");
     EXPECT_EQ(run.standardError, "");
