@@ -179,6 +179,7 @@ mode_t creationMode() {
 } // namespace
 
 std::unique_ptr<InputFile> openHostFile(std::string_view name) {
+    if (!nameTheHostCanTake(name)) return nullptr;
     std::string path(name);
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return nullptr;
@@ -191,6 +192,7 @@ std::unique_ptr<InputFile> openHostFile(std::string_view name) {
 }
 
 std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWhenComplete) {
+    if (!nameTheHostCanTake(name)) return nullptr;
     std::optional<std::string> target = followLinks(std::string(name));
     if (!target) return nullptr;
     const std::string& path = *target;

@@ -9,7 +9,13 @@
 
 namespace velk {
 
-// Nothing when the file cannot be opened, or is a directory.
+// Whether the host can be handed the name as written. Its calls end a name at its first NUL, so
+// a name that holds one would reach another file or program than the one it names.
+inline bool nameTheHostCanTake(std::string_view name) {
+    return name.find('\0') == std::string_view::npos;
+}
+
+// Nothing when the file cannot be opened, is a directory, or has a name the host cannot take.
 std::unique_ptr<InputFile> openHostFile(std::string_view name);
 // replaceWhenComplete: the text goes to a new file beside the old one, which is replaced only
 // when the new text is complete and written without error; a failed save leaves the old file.

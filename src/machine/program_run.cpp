@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "machine/host_files.hpp"
 #include "machine/host_process.hpp"
 
 extern char** environ;
@@ -63,6 +64,8 @@ class SpawnSettings {
 } // namespace
 
 void runHostProgram(std::string_view path, std::string_view commandLine, ProgramInput input) {
+    // A path or an argument with a NUL in it cannot be handed over as written: no program runs.
+    if (!nameTheHostCanTake(path) || !nameTheHostCanTake(commandLine)) return;
     std::string program(path);
     std::vector<std::string> arguments = splitCommandLine(commandLine);
     std::vector<char*> argv;

@@ -15,7 +15,8 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 enum class ProgramInput { Inherited, NullDevice };
 
 // Runs the program that path names (no shell, no search path, no extension added) and waits for
-// it. A program that cannot be run is not reported; its exit status is not read. It inherits no
+// it. A program that cannot be run is not reported, nor one whose path or arguments hold a NUL,
+// which the host cannot be handed; its exit status is not read. It inherits no
 // file of the interpreter's but the standard ones, and the signals as the host gave them.
 void runHostProgram(std::string_view path, std::string_view commandLine, ProgramInput input);
 

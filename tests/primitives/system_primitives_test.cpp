@@ -1,14 +1,19 @@
 // The screen, keyboard, Portfolio and program primitives, checked through the machine trace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/test_machine.hpp"
 
 namespace velk::testing {
 namespace {
+
+using namespace std::string_literals;
 
 const std::string Names =
     "{16} \"line\" -> {17} \"plot\" -> {18} \"at\" -> {20} \"call16\" -> "
@@ -161,6 +166,26 @@ TEST(Exec, RunsTheProgramWithSplitArgumentsAndNoShell) {
     EXPECT_EQ(m.depth(), 0);
     EXPECT_NE(m.trace().find("INT 21h AX=4B00 PATH=2F 74 6D 70"), std::string::npos);
     EXPECT_NE(m.trace().find("TAIL=10 61 3B 62 20 20 24"), std::string::npos);
+}
+
+// The host would end the path or an argument at the NUL and so run another program, or this one
+// with other arguments, than the one named.
+TEST(Exec, APathOrCommandLineWithANulRunsNothing) {
+    ScratchFile program("#!/bin/sh\ntouch \"$0.out\"\n");
+    ::chmod(program.path().c_str(), 0700);
+    const std::string ran = program.path() + ".out";
+    for (const std::string& call : {"\"" + program.path() + "\0x\" \"a\" exec"s,
+                                    "\"" + program.path() + "\" \"a\0b\" exec"s}) {
+        TestMachine m;
+        m.type(Names + call + "\r");
+        EXPECT_TRUE(m.messages().empty());
+        EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the program ran";
+        std::remove(ran.c_str());
+    }
+    TestMachine m;
+    m.type(Names + "\"" + program.path() + "\" \"a\" exec\r");
+    EXPECT_EQ(::access(ran.c_str(), F_OK), 0) << "the program did not run when named plainly";
+    std::remove(ran.c_str());
 }
 
 TEST(Exec, AProgramThatCannotRunIsNotReported) {

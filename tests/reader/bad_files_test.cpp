@@ -188,6 +188,10 @@ TEST(BadFileNames, FailQuietlyOrAsNoSuchFileAndKeepWhatWasSaved) {
         {"OpenInAMissingDirectory", quoted(missing + "/out") + " open 1 print close", {NoSuchFile}},
         {"SaveIntoAMissingDirectory", quoted(missing + "/defs") + " save", {NoSuchFile}},
         {"SaveBelowAFile", quoted(kept + "/defs") + " save", {NoSuchFile}},
+        // The host would take the name only up to the NUL, which names another file.
+        {"LoadANameWithANul", quoted(kept + "\0x"s) + " load", {NoSuchFile}},
+        {"OpenANameWithANul", quoted(kept + "\0x"s) + " open 1 print close", {NoSuchFile}},
+        {"SaveANameWithANul", quoted(kept + "\0x"s) + " save", {NoSuchFile}},
         {"PrintToAFullDisk", "\"/dev/full\" open 1 print 2 print close", {}},
         {"SaveToAFullDisk", "\"/dev/full\" save", {}},
     };
