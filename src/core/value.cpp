@@ -257,7 +257,11 @@ uint32_t nestingOf(const VectorBody& body) {
 void replaceElement(Value& vector, uint32_t index, Value element) {
     VectorBody& body = vector.mutableBody();
     Value& place = body.elements()[index].value;
-    bool deepest = place.is(TypeCode::Vector) && place.body().depth + 1 == body.depth;
+    uint32_t depth = element.is(TypeCode::Vector) ? element.body().depth + 1 : 1;
+    // Only the deepest element, given way to a shallower one, can leave the vector less deep;
+    // only then are the other elements looked at again.
+    bool shallower = place.is(TypeCode::Vector) && place.body().depth + 1 == body.depth &&
+                     depth < body.depth;
     if (body.nodeCharges == nullptr) {
         absorbCharge(body, element);
         uint32_t old = Value::bytesOf(place, true);
@@ -265,8 +269,7 @@ void replaceElement(Value& vector, uint32_t index, Value element) {
         vector.charges_->release(0, old);
     }
     place = std::move(element);
-    if (deepest) body.depth = nestingOf(body);
-    if (place.is(TypeCode::Vector)) body.depth = std::max(body.depth, place.body().depth + 1);
+    body.depth = shallower ? nestingOf(body) : std::max(body.depth, depth);
 }
 
 void openFront(Value& vector, uint32_t slots) {
