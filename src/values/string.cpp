@@ -16,12 +16,18 @@ int positionOf(std::string_view text, std::string_view part) {
 
 // Removes every occurrence, searching from the start again after each removal, so occurrences
 // that appear when the text closes up go too. An empty part would be found for ever; removing
-// it leaves the text as it is.
+// it leaves the text as it is. The text is taken over character by character, and an
+// occurrence goes as soon as its last character is taken: what was taken before holds none, so
+// that one is the first occurrence that the search from the start would find.
 Text removeAll(std::string_view text, std::string_view part) {
-    std::string result(text);
-    if (part.empty()) return result;
-    for (size_t found = result.find(part); found != std::string::npos; found = result.find(part))
-        result.erase(found, part.size());
+    if (part.empty()) return text;
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        result.push_back(c);
+        if (c == part.back() && std::string_view(result).ends_with(part))
+            result.resize(result.size() - part.size());
+    }
     return result;
 }
 
