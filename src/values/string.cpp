@@ -51,20 +51,23 @@ constexpr size_t LongestLiteral = 38;
 
 Value textBinary(Context& context, Op op, std::string_view s, bool truth, const Value& right) {
     Charges& charges = context.charges();
-    Text r = text(right);
+    // A String on the right is read where it lies; any other value is made a text first.
+    Text converted;
+    if (!right.is(TypeCode::String)) converted = text(right);
+    std::string_view r = right.is(TypeCode::String) ? right.text() : converted.view();
     switch (op) {
     case Op::Sum:
     case Op::Join: {
         Text joined(s);
-        joined.append(r.view());
+        joined.append(r);
         return Value::string(charges, joined.view());
     }
-    case Op::Difference: return Value::string(charges, removeAll(s, r.view()).view());
+    case Op::Difference: return Value::string(charges, removeAll(s, r).view());
     case Op::Product: return Value::boolean(charges, truth && isTrue(right));
     case Op::Quotient: return Value::boolean(charges, truth || isTrue(right));
-    case Op::Equal: return Value::boolean(charges, s == r.view());
-    case Op::Less: return Value::boolean(charges, compareTexts(s, r.view()) < 0);
-    case Op::LessOrEqual: return Value::boolean(charges, compareTexts(s, r.view()) <= 0);
+    case Op::Equal: return Value::boolean(charges, s == r);
+    case Op::Less: return Value::boolean(charges, compareTexts(s, r) < 0);
+    case Op::LessOrEqual: return Value::boolean(charges, compareTexts(s, r) <= 0);
     case Op::Index:
         if (right.is(TypeCode::Number)) {
             // Outside the text there is no character: the result is the empty text.
@@ -73,7 +76,7 @@ Value textBinary(Context& context, Op op, std::string_view s, bool truth, const 
             return Value::string(charges, s.substr(static_cast<size_t>(i - 1), 1));
         }
         if (r.empty()) return Value::number(charges, Real(s.empty() ? 0 : 1));
-        return Value::number(charges, Real(positionOf(s, r.view())));
+        return Value::number(charges, Real(positionOf(s, r)));
     default: return invalidOperator(context);
     }
 }
