@@ -162,7 +162,12 @@ inline void Interpreter::executeDefinition(Definition& definition) {
 }
 
 inline void Interpreter::runPrimitive(uint8_t number, int levels) {
-    // The levels last while the primitive runs, and while whatever it begins runs.
+    // The levels last while the primitive runs, and while whatever it begins runs; a primitive
+    // that begins nothing ends them as it ends.
+    if (runInPlace(number)) {
+        depth_ -= levels;
+        return;
+    }
     pendingLevels_ += levels;
     runHandler(number);
     depth_ -= pendingLevels_;
@@ -172,20 +177,32 @@ inline void Interpreter::runPrimitive(uint8_t number, int levels) {
 // The primitives that programs run most, and the operators, are run in place by the handlers
 // that the table holds for their numbers.
 inline void Interpreter::runHandler(uint8_t number) {
+    if (runInPlace(number)) return;
     Runtime& runtime = *this;
     switch (number) {
-    case 3: Drop(runtime, number); return;
-    case 4: Swap(runtime, number); return;
     case 7: IfElse(runtime, number); return;
-    case 11: Dup(runtime, number); return;
     case 27: Execute(runtime, number); return;
+    default: dispatch(runtime, number);
+    }
+}
+
+// The stack's primitives and the operators, which begin no run: false for any other.
+inline bool Interpreter::runInPlace(uint8_t number) {
+    Runtime& runtime = *this;
+    switch (number) {
+    case 3: Drop(runtime, number); return true;
+    case 4: Swap(runtime, number); return true;
+    case 11: Dup(runtime, number); return true;
     default:
-        if (number >= FirstBinaryOp && number < FirstUnaryOp)
+        if (number >= FirstBinaryOp && number < FirstUnaryOp) {
             BinaryOperator(runtime, number);
-        else if (number >= FirstUnaryOp)
+            return true;
+        }
+        if (number >= FirstUnaryOp) {
             UnaryOperator(runtime, number);
-        else
-            dispatch(runtime, number);
+            return true;
+        }
+        return false;
     }
 }
 

@@ -152,6 +152,7 @@ class Interpreter final : public Runtime, private Display {
     // levels: those of the definitions that the primitive is bound to.
     [[gnu::always_inline]] void runPrimitive(uint8_t number, int levels);
     [[gnu::always_inline]] void runHandler(uint8_t number);
+    [[gnu::always_inline]] bool runInPlace(uint8_t number);
     // levels: those that end with the run, besides the vector's own. The steps that every run
     // and every definition takes are inline where they are taken.
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels);
