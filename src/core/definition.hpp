@@ -49,6 +49,8 @@ class Definition : public Pooled {
     // Takes over v, which nobody else owns, and lets the old value go. A run of the old value
     // holds what it runs itself, so a word may give its own name a new value while it runs.
     void replaceValue(Value&& v) { value_ = std::move(v); }
+    // The same, the old value going back in v's place, to be let go with it.
+    void exchangeValue(Value& v) { Value::exchange(value_, v); }
 
   private:
     // The fresh Object, made after the definition's block, which it gives back when the heap

@@ -232,7 +232,9 @@ inline bool Interpreter::runReferenceAndWord(const Value& reference, const Value
         if (!value.charged() || !heap.hasRoom(Pushed + Value::bytesOf(value, true))) return false;
         if (value.is(TypeCode::Vector) && !value.body().nestsWithinLimit()) return false;
         ownContext_.checkInterruption();
-        target.replaceValue(Value(std::move(value)));
+        // The old value goes with the place the new one leaves: on a roomy heap the total is
+        // the same whichever goes first.
+        target.exchangeValue(value);
         data.dropHeld(1);
         return true;
     }
