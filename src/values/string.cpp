@@ -18,15 +18,16 @@ int positionOf(std::string_view text, std::string_view part) {
 // that appear when the text closes up go too. An empty part would be found for ever; removing
 // it leaves the text as it is. The text is taken over character by character, and an
 // occurrence goes as soon as its last character is taken: what was taken before holds none, so
-// that one is the first occurrence that the search from the start would find.
+// that one is the first occurrence that the search from the start would find. The text is a
+// String's or a Number's, which a Text holds whole.
 Text removeAll(std::string_view text, std::string_view part) {
     if (part.empty()) return text;
-    std::string result;
-    result.reserve(text.size());
+    Text result;
     for (char c : text) {
-        result.push_back(c);
-        if (c == part.back() && std::string_view(result).ends_with(part))
-            result.resize(result.size() - part.size());
+        result.append(c);
+        if (c == part.back() && result.view().ends_with(part))
+            for (size_t i = 0; i < part.size(); ++i)
+                result.popBack();
     }
     return result;
 }
