@@ -109,24 +109,13 @@ Value copyDeep(Charges& charges, const VectorBody& body) {
 } // namespace
 
 Value Value::cloneContents(Charges& charges) const {
-    switch (type()) {
-    case TypeCode::String: {
-        Value copy(charges, TypeCode::String, Charges::rounded(PalmtopBytes::String));
-        copy.payload_.text = payload_.text;
-        ++payload_.text->refs;
-        return copy;
-    }
-    case TypeCode::Vector: {
-        VectorBody* body = payload_.body;
-        body->checkNesting();
-        if (!charges.sharesContents()) return copyDeep(charges, *body);
-        Value copy(charges, TypeCode::Vector, body->bytes);
-        copy.payload_.body = body;
-        ++body->refs;
-        return copy;
-    }
-    default: return clone(charges);
-    }
+    VectorBody* body = payload_.body;
+    body->checkNesting();
+    if (!charges.sharesContents()) return copyDeep(charges, *body);
+    Value copy(charges, TypeCode::Vector, body->bytes);
+    copy.payload_.body = body;
+    ++body->refs;
+    return copy;
 }
 
 VectorBody* VectorBody::make(uint32_t capacity, Charges* nodeCharges) {

@@ -173,11 +173,13 @@ class Value {
 
     // The copy that the language means: a new value of the same type with equal content, a
     // Vector's elements copied with it. A Vector nested deeper than the nesting limit is not
-    // copied: the step is abandoned. Inline everywhere, as most copies are of scalars.
+    // copied: the step is abandoned. Inline everywhere, as most copies are of scalars and
+    // Strings, whose copies share the text.
     [[gnu::always_inline]] Value clone(Charges& charges) const {
-        if (type() == TypeCode::String || type() == TypeCode::Vector) return cloneContents(charges);
+        if (type() == TypeCode::Vector) return cloneContents(charges);
         Value copy(charges, type(), RoundedBytes[static_cast<size_t>(type())]);
         copy.payload_ = payload_;
+        if (type() == TypeCode::String) ++payload_.text->refs;
         return copy;
     }
 
@@ -227,6 +229,7 @@ class Value {
     // Inline, as most contents that a value lets go are still held by others.
     void dropContents() noexcept;
     static void freeText(StringText* text) noexcept;
+    // The copy of a Vector.
     Value cloneContents(Charges& charges) const;
     static uint32_t vectorBytes(const Value& vector);
     static constexpr uint32_t OwnBytes[8] = {PalmtopBytes::Number,    PalmtopBytes::String,
