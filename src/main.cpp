@@ -13,6 +13,7 @@
 
 #include "core/interpreter.hpp"
 #include "core/limits.hpp"
+#include "machine/cp437.hpp"
 #include "machine/emulated_portfolio.hpp"
 #include "machine/headless_front_end.hpp"
 #include "machine/host_files.hpp"
@@ -39,8 +40,10 @@ struct Options {
     std::vector<std::string> files; // FILE, when given
 };
 
+// The messages repeat what the command line gave, whose line ends and other control bytes are
+// written in caret notation: each message stays one line.
 int badCommandLine(const std::string& message) {
-    std::fprintf(stderr, "velk: %s (see velk --help)\n", message.c_str());
+    std::fprintf(stderr, "velk: %s (see velk --help)\n", velk::hostCaretNotation(message).c_str());
     return BadCommandLine;
 }
 
@@ -73,7 +76,8 @@ std::string fileName(const std::string& name) {
 }
 
 int outputNotWritten(const std::string& what, const std::string& reason) {
-    std::fprintf(stderr, "velk: could not write %s: %s\n", what.c_str(), reason.c_str());
+    std::fprintf(stderr, "velk: could not write %s: %s\n", velk::hostCaretNotation(what).c_str(),
+                 reason.c_str());
     return OutputNotWritten;
 }
 
@@ -228,12 +232,17 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
     };
-    // Options may stand anywhere, as GNU programs take them, until --; ":" and opterr: the
-    // messages are ours, one line each.
+    // Options may stand anywhere, as GNU programs take them, until --; "-": an operand comes in
+    // its place among them, whatever the environment says (POSIXLY_CORRECT would end the options
+    // at the first); ":" and opterr: the messages are ours, one line each.
     opterr = 0;
     for (;;) {
-        int code = getopt_long(argc, argv, ":h", known, nullptr);
+        int code = getopt_long(argc, argv, "-:h", known, nullptr);
         if (code == -1) break;
+        if (code == 1) {
+            options.files.emplace_back(optarg);
+            continue;
+        }
         // The option just read, or the one whose value is missing or unwanted.
         std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "";
         given = given.substr(0, given.find('='));
@@ -273,7 +282,8 @@ int main(int argc, char** argv) {
             return badCommandLine("unknown option " + given);
         }
     }
-    options.files.assign(argv + optind, argv + argc);
+    // Those after --.
+    options.files.insert(options.files.end(), argv + optind, argv + argc);
     if (options.files.size() > 1)
         return badCommandLine("one FILE only: " + options.files[1] + " is a second one");
     return runInterpreter(options, outputClosed);

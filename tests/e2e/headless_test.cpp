@@ -161,6 +161,10 @@ TEST(CommandLine, TheMessageNamesTheOptionGiven) {
         {{"--bogus=1"}, "unknown option --bogus"},
         {{"--bare", "--heap"}, "--heap needs a value"},
         {{"--strict=yes"}, "--strict takes no value"},
+        // What the command line gave is repeated with its control bytes in caret notation, so
+        // that the message stays one line.
+        {{"--bo\ngus"}, "unknown option --bo^Jgus"},
+        {{"--heap", "3000\n"}, "--heap: 3000^J is not a number of bytes from 2000 to 1073741824"},
     };
     for (const auto& [arguments, message] : cases) {
         BinaryRun run = runVelk(arguments, "");
@@ -242,15 +246,22 @@ TEST(CommandLine, WithoutDoubleDashTheNameIsAnOption) {
     EXPECT_EQ(runVelk({file.name()}, "\x1b").exitCode, 2);
 }
 
+// Also where the environment asks programs to end their options at the first operand: velk
+// reads its command line the same way everywhere.
 TEST(CommandLine, OptionsMayFollowTheFile) {
     ScratchFile file("42\r\n");
-    BinaryRun run = runVelk({file.path(), "--screen", "--heap", "2000"}, "\x1b");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardError, "");
-    std::vector<std::string> rows = rowsOf(run.standardOutput);
-    ASSERT_EQ(rows.size(), 8u);
-    EXPECT_EQ(rows.at(4), stackRow("42"));
-    EXPECT_EQ(rows.at(7), "Memory: 1912, max: 1904") << "the 2000-byte heap was given after FILE";
+    for (const char* environment : {"VELK_TEST=1", "POSIXLY_CORRECT=1"}) {
+        BinaryRun run =
+            runVelk({environment, velkBinary(), file.path(), "--screen", "--heap", "2000"}, "\x1b",
+                    "", "/usr/bin/env");
+        EXPECT_EQ(run.exitCode, 0) << environment;
+        EXPECT_EQ(run.standardError, "") << environment;
+        std::vector<std::string> rows = rowsOf(run.standardOutput);
+        ASSERT_EQ(rows.size(), 8u) << environment;
+        EXPECT_EQ(rows.at(4), stackRow("42"));
+        EXPECT_EQ(rows.at(7), "Memory: 1912, max: 1904")
+            << "the 2000-byte heap was given after FILE";
+    }
 }
 
 TEST(CommandLine, ASecondFileIsABadCommandLine) {
