@@ -81,8 +81,7 @@ int outputNotWritten(const std::string& what, const std::string& reason) {
     return OutputNotWritten;
 }
 
-// outputClosed: standard output was closed at start, and what goes there is lost.
-int runInterpreter(const Options& options, bool outputClosed) {
+int runInterpreter(const Options& options) {
     bool terminal = !options.headless && ::isatty(0) && ::isatty(1);
     bool vocabulary = options.files.empty() && !options.bare;
     velk::MachineSettings settings;
@@ -91,22 +90,26 @@ int runInterpreter(const Options& options, bool outputClosed) {
         options.heap.value_or(vocabulary ? velk::VocabularyHeap : velk::HeapModel::PalmtopSize);
     // The files of the command line are opened before anything runs, so that a path that cannot
     // be written is a bad command line. On a machine without the BIOS extension the interpreter
-    // writes nothing but its message: no file is made.
+    // writes nothing but its message: no file is made. They are opened before the standard
+    // files closed at start are opened on /dev/null, so that a name for one of those
+    // (/dev/stdout with standard output closed) is no file, as it was given.
     std::FILE* png = nullptr;
     if (settings.portfolio) {
         if (options.trace) {
-            settings.trace = std::fopen(options.trace->c_str(), "we");
+            settings.trace = velk::createAboveStandardFiles(*options.trace);
             if (!settings.trace)
                 return badCommandLine("cannot write the trace file " + fileName(*options.trace));
         }
         if (options.png) {
-            png = std::fopen(options.png->c_str(), "wbe");
+            png = velk::createAboveStandardFiles(*options.png);
             if (!png) {
                 if (settings.trace) std::fclose(settings.trace);
                 return badCommandLine("cannot write the PNG image " + fileName(*options.png));
             }
         }
     }
+    // Standard output closed at start: what goes there is lost.
+    bool outputClosed = velk::openClosedStandardFiles();
     std::vector<std::string> arguments = options.files;
     if (vocabulary) arguments.push_back(preludePath());
     std::unique_ptr<velk::FrontEnd> frontEnd;
@@ -215,7 +218,6 @@ bool parseHeap(const char* text, uint32_t& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool outputClosed = velk::openClosedStandardFiles();
     velk::ignoreFailedWriteSignals();
     Options options;
     const option known[] = {
@@ -286,5 +288,5 @@ int main(int argc, char** argv) {
     options.files.insert(options.files.end(), argv + optind, argv + argc);
     if (options.files.size() > 1)
         return badCommandLine("one FILE only: " + options.files[1] + " is a second one");
-    return runInterpreter(options, outputClosed);
+    return runInterpreter(options);
 }

@@ -224,6 +224,20 @@ std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWh
     return std::make_unique<StreamOutputFile>(stream, true);
 }
 
+std::FILE* createAboveStandardFiles(const std::string& path) {
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    if (descriptor <= STDERR_FILENO) {
+        int above = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(descriptor);
+        if (above < 0) return nullptr;
+        descriptor = above;
+    }
+    std::FILE* stream = ::fdopen(descriptor, "w");
+    if (!stream) ::close(descriptor);
+    return stream;
+}
+
 std::unique_ptr<OutputFile> streamOutput(std::FILE* stream) {
     return std::make_unique<StreamOutputFile>(stream, false);
 }

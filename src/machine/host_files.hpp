@@ -2,7 +2,9 @@
 // the definitions file.
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "machine/machine.hpp"
@@ -20,6 +22,11 @@ std::unique_ptr<InputFile> openHostFile(std::string_view name);
 // replaceWhenComplete: the text goes to a new file beside the old one, which is replaced only
 // when the new text is complete and written without error; a failed save leaves the old file.
 std::unique_ptr<OutputFile> createHostFile(std::string_view name, bool replaceWhenComplete);
+
+// A file of the command line made afresh for writing (the trace, the image), on a descriptor above
+// the standard ones even where one of those is closed, which is then left free for its own use.
+// Null when the file cannot be made.
+std::FILE* createAboveStandardFiles(const std::string& path);
 
 // Reading from a file descriptor that the caller keeps open (standard input).
 class DescriptorReader {

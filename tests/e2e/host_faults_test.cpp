@@ -219,6 +219,21 @@ TEST(HostFiles, TheScreenOnAClosedStandardOutputIsNotWritten) {
     EXPECT_EQ(screen.standardError, "velk: could not write the screen: Bad file descriptor\n");
 }
 
+// A name for a standard file that is closed at start names no file, though velk then opens
+// it on /dev/null for its own use: the trace and the image there are a bad command line.
+TEST(HostFiles, AClosedStandardFileIsNoFileForTheTraceOrTheImage) {
+    Folder folder;
+    for (const auto& [script, message] :
+         {std::pair{"exec \"$0\" --trace /dev/stdout \"$1\" >&-",
+                    "velk: cannot write the trace file /dev/stdout (see velk --help)\n"},
+          {"exec \"$0\" --png /proc/self/fd/0 \"$1\" <&-",
+           "velk: cannot write the PNG image /proc/self/fd/0 (see velk --help)\n"}}) {
+        BinaryRun run = runInShell(script, "1\r", folder.path());
+        EXPECT_EQ(run.exitCode, 2) << script;
+        EXPECT_EQ(run.standardError, message);
+    }
+}
+
 // Standard files that are closed at start are /dev/null: no file of the program takes
 // their place.
 TEST(HostFiles, ClosedStandardFilesTakeNoneOfTheProgramsFiles) {
