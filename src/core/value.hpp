@@ -165,6 +165,18 @@ class Value {
     Real real() const { return payload_.real; }
     // Of a Number: now holds another, at the same charge.
     void replaceReal(Real real) { payload_.real = real; }
+    // Of a Number: now the boolean of this truth, charged as one. The boolean's block is taken
+    // before the Number's goes, as a comparison's result is made before its operand goes; the
+    // Number has no contents to let go.
+    void replaceNumberByBoolean(Charges& charges, bool truth) {
+        uint32_t made = charges.takeRounded(RoundedBytes[static_cast<size_t>(TypeCode::String)]);
+        if (charges_ != nullptr)
+            charges_->releaseRounded(block(), RoundedBytes[static_cast<size_t>(TypeCode::Number)]);
+        charges_ = &charges;
+        tag_ = tagOf(made, TypeCode::String);
+        payload_.text = &BooleanTexts[truth];
+        ++payload_.text->refs;
+    }
     std::string_view text() const { return payload_.text->text.view(); }
     uint8_t primitiveNumber() const { return payload_.primitive; }
     Definition& definition() const { return *payload_.definition; }

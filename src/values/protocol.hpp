@@ -50,11 +50,10 @@ inline bool comparisonOf(Op op, Real x, Real y) {
     default: return x <= y;
     }
 }
-// A comparison's truth in place of its left operand, which goes after the truth is made, as it
-// goes after the operator's result.
+// A comparison's truth in place of its left operand, a Number, which goes after the truth is
+// made, as it goes after the operator's result.
 inline void putTruth(Charges& charges, Value& left, bool truth) {
-    Value made = Value::boolean(charges, truth);
-    Value::exchange(left, made);
+    left.replaceNumberByBoolean(charges, truth);
 }
 inline Value binaryOfNumbers(Context& context, Op op, Real x, Real y) {
     Charges& charges = context.charges();
