@@ -42,6 +42,8 @@ template <size_t Capacity> class ShortString {
     void popBack() {
         if (length_ > 0) --length_;
     }
+    // The last n characters go, or all of them when there are fewer.
+    void dropBack(size_t n) { length_ = static_cast<uint8_t>(n < length_ ? length_ - n : 0); }
     void clear() { length_ = 0; }
 
     std::string_view view() const { return {chars_, length_}; }

@@ -14,6 +14,17 @@ int positionOf(std::string_view text, std::string_view part) {
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
+// Whether the text taken so far ends with the part, whose last character it has just taken.
+// Compared a character at a time: a part is a few characters, fewer than a call to memcmp
+// takes instructions to set up.
+bool endsWithPart(std::string_view taken, std::string_view part) {
+    if (taken.size() < part.size()) return false;
+    std::string_view tail = taken.substr(taken.size() - part.size());
+    for (size_t i = 0; i + 1 < part.size(); ++i)
+        if (tail[i] != part[i]) return false;
+    return true;
+}
+
 // Removes every occurrence, searching from the start again after each removal, so occurrences
 // that appear when the text closes up go too. An empty part would be found for ever; removing
 // it leaves the text as it is. The text is taken over character by character, and an
@@ -25,9 +36,7 @@ Text removeAll(std::string_view text, std::string_view part) {
     Text result;
     for (char c : text) {
         result.append(c);
-        if (c == part.back() && result.view().ends_with(part))
-            for (size_t i = 0; i < part.size(); ++i)
-                result.popBack();
+        if (c == part.back() && endsWithPart(result.view(), part)) result.dropBack(part.size());
     }
     return result;
 }
