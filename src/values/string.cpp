@@ -68,9 +68,10 @@ Value textBinary(Context& context, Op op, std::string_view s, bool truth, const 
     switch (op) {
     case Op::Sum:
     case Op::Join: {
-        Text joined(s);
-        joined.append(r);
-        return Value::string(charges, joined.view());
+        // Joined in the new String's own text, which no other value shares yet.
+        Value joined = Value::string(charges, s);
+        joined.mutableText().append(r);
+        return joined;
     }
     case Op::Difference: return Value::string(charges, removeAll(s, r).view());
     case Op::Product: return Value::boolean(charges, truth && isTrue(right));
