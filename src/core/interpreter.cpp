@@ -301,8 +301,9 @@ constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 // chosen begins to run at once, without the copies of the literals pushed and taken off again,
 // when nothing could fail or be interrupted (room for the copies pushed and for those that
 // ifelse keeps, two levels, two checks that only count, a frame, vectors within the nesting
-// limit); otherwise the elements run one by one. The chosen part runs as a copy, and the run
-// keeps the charges of the other part and of the condition until it ends, as ifelse does.
+// limit); otherwise the elements run one by one. The chosen part runs as its copy would, and the
+// run keeps the charges of both parts' copies and of the condition until it ends, as ifelse
+// keeps the values.
 bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     const VectorBody& body = run.running.body();
     const Value& second = body.at(run.next);
@@ -342,20 +343,14 @@ bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
     ownContext_.checkInterruption();
     ownContext_.checkInterruption();
     depth_ += 2;
-    auto charge = [&heap](uint32_t bytes) {
-        heap.takeRounded(bytes);
-        return bytes;
-    };
-    bool truth = isTrue(condition);
-    uint32_t kept = condition.handOverCharge();
-    // The copy of the part chosen, then the charge of the other one.
-    Value chosen = !truth                   ? elsePart.clone(heap)
-                   : thenOnStack != nullptr ? Value(std::move(*thenOnStack))
-                                            : part.clone(heap);
-    if (truth)
-        kept += charge(elseBytes);
-    else
-        kept += thenOnStack != nullptr ? thenOnStack->handOverCharge() : charge(thenBytes);
+    // The copies of the parts written in the run are charged at once, as a roomy heap keeps
+    // only the total; those on the stack hand their charges over. The run holds the chosen
+    // part's elements, as its copy would share them, and keeps every charge until it ends.
+    uint32_t copied = elseBytes + (twoWritten ? thenBytes : 0);
+    heap.takeRounded(copied);
+    uint32_t kept = copied + condition.handOverCharge() +
+                    (thenOnStack != nullptr ? thenOnStack->handOverCharge() : 0);
+    Value chosen = (isTrue(condition) ? thenPart : elsePart).heldForRun();
     begun->heldBytes += kept;
     runIn(*begun, chosen, 2);
     data.dropHeld(fromStack);
