@@ -18,8 +18,9 @@ Text text(const Value& value);
 Text displayText(const Value& value);
 // The numeric value that arithmetic, coordinates and indices use.
 Real realValue(const Value& value);
-// A non-zero Number and the String "true" are true; every other value is false.
-inline bool isTrue(const Value& value) {
+// A non-zero Number and the String "true" are true; every other value is false. Inline
+// everywhere: every round of a loop and every ifelse asks it, and a call costs what the test does.
+[[gnu::always_inline]] inline bool isTrue(const Value& value) {
     switch (value.type()) {
     case TypeCode::Number: return !value.real().isZero();
     case TypeCode::String: return value.text() == "true";
