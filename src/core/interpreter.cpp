@@ -305,16 +305,18 @@ constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 // run keeps the charges of both parts' copies and of the condition until it ends, as ifelse
 // keeps the values.
 bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
+    // Asked first, as a heap modelled block by block never takes this way.
+    Charges& heap = charges();
+    if (!heap.sharesContents()) return false;
     const VectorBody& body = run.running.body();
     const Value& second = body.at(run.next);
     bool twoWritten = second.is(TypeCode::Vector);
     if (twoWritten && run.next + 1 >= run.end) return false;
     if (!boundToPrimitive(twoWritten ? body.at(run.next + 1) : second, IfElsePrimitive))
         return false;
-    Charges& heap = charges();
     DataStack& data = stack();
     int fromStack = twoWritten ? 1 : 2;
-    if (!heap.sharesContents() || !data.holds(fromStack) || depth_ + 2 > ExecutionLimit ||
+    if (!data.holds(fromStack) || depth_ + 2 > ExecutionLimit ||
         !ownContext_.nextChecksOnlyCount(2) || frameBytes() >= MostFrames * sizeof(Frame))
         return false;
     Value& condition = data.held(fromStack);
