@@ -54,6 +54,9 @@ class Charges {
     }
     // Of a roomy heap: whether blocks of these bytes, rounded, could be taken now.
     bool hasRoom(uint32_t bytes) const { return heap_.hasRoom(bytes); }
+    // Of a roomy heap that has room for them (hasRoom): the block, taken as takeRounded would
+    // take it, which then cannot fail.
+    uint32_t takeFromRoom(uint32_t bytes) { return heap_.takeFromRoom(bytes); }
     // Whether copies of a Vector share their elements and are charged as a whole.
     bool sharesContents() const { return sharesContents_; }
 

@@ -44,7 +44,12 @@ class DataStack {
         elements_.emplace_back(std::move(value), node);
     }
     // A copy of value, which may be one of the stack's own.
-    void pushCopy(const Value& value) { elements_.emplace_back(value, context_.charges()); }
+    void pushCopy(const Value& value) {
+        if (context_.charges().sharesContents())
+            pushCopyOnRoomyHeap(value);
+        else
+            pushCopyMadeInTurn(value);
+    }
     // A value whose node was taken beforehand, onto a stack that has room for it (after makeRoom,
     // or takeAll).
     void pushWithNode(Value&& value, uint32_t node) {
@@ -140,6 +145,23 @@ class DataStack {
   private:
     static constexpr size_t MinimumRoom = 16;
     void padTo(int n);
+    // Most copies pushed are of values that are no Vector onto a roomy heap with room for the
+    // copy and its node, and onto a stack with room for one more: there both blocks are taken at
+    // once, as nothing can fail, and nothing has to be kept for a failure on the way.
+    [[gnu::noinline]] void pushCopyOnRoomyHeap(const Value& value) {
+        Charges& charges = context_.charges();
+        constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
+        if (value.is(TypeCode::Vector) ||
+            !charges.hasRoom(Value::bytesOf(value, true) + NodeBytes) ||
+            elements_.size() == elements_.capacity()) [[unlikely]] {
+            pushCopyMadeInTurn(value);
+            return;
+        }
+        uint32_t block = charges.takeFromRoom(Value::bytesOf(value, true));
+        uint32_t node = charges.takeFromRoom(NodeBytes);
+        elements_.emplace_back(value.copyInBlock(charges, block), node);
+    }
+    [[gnu::noinline]] void pushCopyMadeInTurn(const Value& value);
     void dropTop() {
         Element& last = elements_.back();
         context_.charges().release(last.node, PalmtopBytes::VectorNode);

@@ -189,8 +189,15 @@ class Value {
     // Strings, whose copies share the text.
     [[gnu::always_inline]] Value clone(Charges& charges) const {
         if (type() == TypeCode::Vector) return cloneContents(charges);
-        Value copy(charges, type(), RoundedBytes[static_cast<size_t>(type())]);
+        return copyInBlock(charges, charges.takeRounded(RoundedBytes[static_cast<size_t>(type())]));
+    }
+    // The copy that clone makes of a value that is no Vector, charged at a block already taken
+    // for it.
+    [[gnu::always_inline]] Value copyInBlock(Charges& charges, uint32_t block) const {
+        Value copy;
         copy.payload_ = payload_;
+        copy.charges_ = &charges;
+        copy.tag_ = tagOf(block, type());
         if (type() == TypeCode::String) ++payload_.text->refs;
         return copy;
     }

@@ -50,6 +50,12 @@ class HeapModel {
     }
     // Of a roomy heap: whether blocks of these bytes, rounded, could be taken now.
     bool hasRoom(uint32_t bytes) const { return bytes <= free_; }
+    // Of a roomy heap that has room for them: takes blocks of these bytes, rounded, as
+    // takeRounded would, which then cannot fail.
+    uint32_t takeFromRoom(uint32_t bytes) {
+        free_ -= bytes;
+        return 0;
+    }
     std::optional<uint32_t> allocate(uint32_t bytes) {
         uint32_t address = take(bytes);
         return address == NoSpace ? std::nullopt : std::optional<uint32_t>(address);
