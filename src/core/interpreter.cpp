@@ -147,6 +147,13 @@ inline void Interpreter::enterLevel() {
     ownContext_.checkInterruption();
 }
 
+// The same for a level that a primitive run in place would leave as soon as it was entered: the
+// primitive reads no level and begins nothing, so the depth is only made sure of.
+inline void Interpreter::passLevel() {
+    if (depth_ >= ExecutionLimit) throw StepAbandoned{NestingTooDeep};
+    ownContext_.checkInterruption();
+}
+
 // A definition executes its bound value in place, no copy made. A word bound to another word
 // runs that word's definition in turn, each one more level, until a value that is not a word.
 // Most words are bound to a primitive, which the loop's own step dispatches without setting up
@@ -157,8 +164,11 @@ inline void Interpreter::executeDefinition(Definition& definition) {
         executeBound(definition);
         return;
     }
-    enterLevel();
-    runPrimitive(bound.primitiveNumber(), 1);
+    passLevel();
+    uint8_t number = bound.primitiveNumber();
+    if (runInPlace(number)) return;
+    ++depth_;
+    runBeginning(number, 1);
 }
 
 inline void Interpreter::runPrimitive(uint8_t number, int levels) {
@@ -168,6 +178,10 @@ inline void Interpreter::runPrimitive(uint8_t number, int levels) {
         depth_ -= levels;
         return;
     }
+    runBeginning(number, levels);
+}
+
+inline void Interpreter::runBeginning(uint8_t number, int levels) {
     pendingLevels_ += levels;
     runHandler(number);
     depth_ -= pendingLevels_;

@@ -151,6 +151,8 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::noinline]] void executeBound(Definition& definition);
     // levels: those of the definitions that the primitive is bound to.
     [[gnu::always_inline]] void runPrimitive(uint8_t number, int levels);
+    // Of a primitive that may begin a run, which its levels last as long as.
+    [[gnu::always_inline]] void runBeginning(uint8_t number, int levels);
     [[gnu::always_inline]] void runHandler(uint8_t number);
     [[gnu::always_inline]] bool runInPlace(uint8_t number);
     // levels: those that end with the run, besides the vector's own. The steps that every run
@@ -167,6 +169,7 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] bool endRound(Frame& loop);
     [[gnu::always_inline]] bool loopEnds();
     [[gnu::always_inline]] void enterLevel();
+    [[gnu::always_inline]] void passLevel();
     [[gnu::always_inline]] bool runReferenceAndWord(const Value& reference, const Value& word);
     [[gnu::always_inline]] bool runNumberAndOperator(const Value& number, const Value& word);
     bool runPartsAndIfElse(Frame& run, const Value& part);
