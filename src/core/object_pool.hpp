@@ -46,7 +46,10 @@ class ObjectPool {
   private:
     // Every pooled class holds nothing more aligned than a pointer or a double.
     static constexpr std::size_t Alignment = alignof(double);
-    static constexpr std::size_t LargestPooled = 128;
+    // The elements of a Vector of up to 41 elements are pooled as well: on a heap modelled
+    // block by block every copy of a vector has elements of its own, made and freed again by
+    // the thousand, as every vector pushed is a copy.
+    static constexpr std::size_t LargestPooled = 1024;
     struct FreeBlock {
         FreeBlock* next;
     };
