@@ -15,26 +15,36 @@ FirstFitHeap::FirstFitHeap(uint32_t size)
     if (granules_ > 0) markFree(0, granules_);
 }
 
+// A block lies in one word or runs from a word's top into the next: the words between, which
+// only a long block has, are wholly its own.
 void FirstFitHeap::markUsed(uint32_t first, uint32_t count) {
-    for (uint32_t granule = first, end = first + count; granule < end;) {
-        size_t word = granule / WordBits;
-        uint32_t low = granule % WordBits;
-        uint32_t length = std::min(WordBits - low, end - granule);
-        words_[word] &= ~(LowBits[length] << low);
-        if (words_[word] == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
-        granule += length;
+    size_t word = first / WordBits;
+    size_t last = (first + count - 1) / WordBits;
+    uint64_t from = AllBits << (first % WordBits);
+    uint64_t to = AllBits >> (WordBits - 1 - (first + count - 1) % WordBits);
+    if (word == last) {
+        clearBits(word, from & to);
+    } else {
+        clearBits(word, from);
+        for (size_t between = word + 1; between < last; ++between)
+            clearBits(between, AllBits);
+        clearBits(last, to);
     }
     free_ -= count;
 }
 
 void FirstFitHeap::markFree(uint32_t first, uint32_t count) {
-    for (uint32_t granule = first, end = first + count; granule < end;) {
-        size_t word = granule / WordBits;
-        uint32_t low = granule % WordBits;
-        uint32_t length = std::min(WordBits - low, end - granule);
-        words_[word] |= LowBits[length] << low;
-        summary_[word / WordBits] |= uint64_t{1} << (word % WordBits);
-        granule += length;
+    size_t word = first / WordBits;
+    size_t last = (first + count - 1) / WordBits;
+    uint64_t from = AllBits << (first % WordBits);
+    uint64_t to = AllBits >> (WordBits - 1 - (first + count - 1) % WordBits);
+    if (word == last) {
+        setBits(word, from & to);
+    } else {
+        setBits(word, from);
+        for (size_t between = word + 1; between < last; ++between)
+            setBits(between, AllBits);
+        setBits(last, to);
     }
     free_ += count;
 }

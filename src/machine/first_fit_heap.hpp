@@ -121,6 +121,15 @@ class FirstFitHeap {
     template <uint32_t Count> uint32_t takeShort();
     uint32_t takeLong(uint32_t count);
     void markUsed(uint32_t first, uint32_t count);
+    // The granules of `mask` in `word` are in use now, or free.
+    void clearBits(size_t word, uint64_t mask) {
+        words_[word] &= ~mask;
+        if (words_[word] == 0) summary_[word / WordBits] &= ~(uint64_t{1} << (word % WordBits));
+    }
+    void setBits(size_t word, uint64_t mask) {
+        words_[word] |= mask;
+        summary_[word / WordBits] |= uint64_t{1} << (word % WordBits);
+    }
     void markFree(uint32_t first, uint32_t count);
     void releaseAcross(uint32_t first, uint32_t count);
     // The word of the lowest granule where a run of a kept size through `first` may begin.
