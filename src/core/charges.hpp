@@ -47,6 +47,10 @@ class Charges {
     void releaseRounded(uint32_t address, uint32_t bytes) noexcept {
         heap_.releaseRounded(address, bytes);
     }
+    // The same, all inline: for the loop that frees a vector's elements.
+    void releaseRoundedInline(uint32_t address, uint32_t bytes) noexcept {
+        heap_.releaseRoundedInline(address, bytes);
+    }
     // Of a roomy heap: abandons the step as a request for the rounded bytes would, and takes
     // nothing.
     void checkRoom(uint32_t bytes) const {

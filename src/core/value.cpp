@@ -151,7 +151,8 @@ void destroyBody(VectorBody* body) noexcept {
     Element* elements = body->elements();
     for (uint32_t i = 0; i < body->count; ++i) {
         if (elements[i].node != Charges::NoBlock)
-            body->nodeCharges->release(elements[i].node, NodeBytes);
+            body->nodeCharges->releaseRoundedInline(elements[i].node, NodeBytes);
+        elements[i].value.releaseChargeInline();
         elements[i].~Element();
     }
     size_t bytes = sizeof(VectorBody) + body->capacity * sizeof(Element);

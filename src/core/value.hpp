@@ -230,6 +230,13 @@ class Value {
         return bytes;
     }
     bool charged() const { return charges_ != nullptr; }
+    // Gives the value's block back now, all inline, as the loop that frees a vector's elements
+    // does for each before the element goes; the value is charged no more.
+    void releaseChargeInline() noexcept {
+        if (charges_ == nullptr) return;
+        charges_->releaseRoundedInline(block(), chargedBytes());
+        charges_ = nullptr;
+    }
 
   private:
     friend class VectorBuilder;

@@ -28,10 +28,7 @@ HeapModel::HeapModel(uint32_t size)
 HeapModel::~HeapModel() = default;
 
 void HeapModel::releaseBlock(uint32_t address, uint32_t count) {
-    blocks_.release(address, count);
-#ifdef VELK_VERIFY_HEAP
-    checkRelease(address, count);
-#endif
+    freeBlock(address, count);
 }
 
 #ifdef VELK_VERIFY_HEAP

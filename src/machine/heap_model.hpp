@@ -71,6 +71,15 @@ class HeapModel {
         }
         releaseBlock(address, bytes / Granule);
     }
+    // The same with the free of the block inline too, for the loop that frees the elements of a
+    // vector, two blocks for each, where the call would cost a third of the free.
+    [[gnu::always_inline]] void releaseRoundedInline(uint32_t address, uint32_t bytes) {
+        if (roomy_) {
+            free_ += bytes;
+            return;
+        }
+        freeBlock(address, bytes / Granule);
+    }
 
     uint32_t totalFree() const;
     uint32_t largestFree() const;
@@ -89,6 +98,12 @@ class HeapModel {
         return address;
     }
     void releaseBlock(uint32_t address, uint32_t count);
+    void freeBlock(uint32_t address, uint32_t count) {
+        blocks_.release(address, count);
+#ifdef VELK_VERIFY_HEAP
+        checkRelease(address, count);
+#endif
+    }
 
     uint32_t size_;
     bool roomy_;
