@@ -9,9 +9,10 @@ namespace velk {
 // next word. A fresh heap is one free run, which every search starts at.
 FirstFitHeap::FirstFitHeap(uint32_t size)
     : granules_(size / Granule), partial_(size % Granule), free_(0),
-      words_(granules_ / WordBits + 1), summary_((words_.size() + WordBits - 1) / WordBits),
-      groups_(summary_.size()), noRun_(static_cast<Word>(words_.size() - 1)), startWord_{},
-      topWord_(0) {
+      groups_((granules_ / WordBits + WordBits) / WordBits),
+      noRun_(static_cast<Word>(granules_ / WordBits)), startWord_{}, topWord_(0) {
+    std::fill_n(words_.begin(), granules_ / WordBits + 1, 0);
+    std::fill_n(summary_.begin(), groups_, 0);
     if (granules_ > 0) markFree(0, granules_);
 }
 

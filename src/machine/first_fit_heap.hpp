@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace velk {
 
@@ -30,7 +29,10 @@ class FirstFitHeap {
     // The sizes of block, in granules, that keep a word to start from: every block that the
     // interpreter makes is one of them. Larger blocks are looked for from the lowest free word.
     static constexpr uint32_t KeptSizes = 8;
+    // The largest heap placed block by block.
+    static constexpr uint32_t LargestSize = 655360;
 
+    // size: at most LargestSize.
     explicit FirstFitHeap(uint32_t size);
 
     // The address of a new block of `count` granules (at least one), or NoSpace. Most requests
@@ -153,9 +155,14 @@ class FirstFitHeap {
     uint32_t granules_;
     uint32_t partial_;            // bytes above the last whole granule, free but never large enough
     uint32_t free_;               // free granules
-    std::vector<uint64_t> words_; // bit set: free granule
-    std::vector<uint64_t> summary_; // bit set: word of words_ with a free granule
-    size_t groups_;                 // words of summary_
+    // The words are held in the heap itself, with room for the largest heap, so that a request
+    // or a free reaches them without first reading where they are. Only the words that the
+    // heap's granules need are ever read, and only those are cleared.
+    static constexpr size_t MostWords = LargestSize / Granule / WordBits + 1;
+    std::array<uint64_t, MostWords> words_; // bit set: free granule
+    // bit set: word of words_ with a free granule
+    std::array<uint64_t, (MostWords + WordBits - 1) / WordBits> summary_;
+    size_t groups_; // words of summary_ in use
     // Where no run of a size begins at all: the word past the granules, never free.
     Word noRun_;
     // For blocks of 1 to KeptSizes granules: no run of free granules that long begins in a word

@@ -20,7 +20,7 @@ class PlainFirstFit;
 class HeapModel {
   public:
     static constexpr uint32_t PalmtopSize = 7008;
-    static constexpr uint32_t LargestModelled = 655360;
+    static constexpr uint32_t LargestModelled = FirstFitHeap::LargestSize;
     static constexpr uint32_t Granule = FirstFitHeap::Granule;
     static constexpr uint32_t NoSpace = FirstFitHeap::NoSpace;
 
