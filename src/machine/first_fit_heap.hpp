@@ -58,8 +58,11 @@ class FirstFitHeap {
         free_ += count;
         // A run of a kept size that was not free before holds a granule of this block, so it
         // begins at most KeptSizes - 1 granules below it. The start words rise with the size:
-        // where the largest size's is no higher, none has to come down.
-        if (lowestStart(first) < startWord_[KeptSizes - 1]) lowerStarts(lowestStart(first));
+        // where the largest size's is no higher, none has to come down. The test reckons the
+        // word without the bound at 0 (two instructions fewer): for the lowest granules it finds
+        // word -1 and lets lowerStarts(0) through, which changes only the starts above 0.
+        auto lowest = static_cast<int>((first + WordBits - (KeptSizes - 1)) / WordBits) - 1;
+        if (lowest < startWord_[KeptSizes - 1]) lowerStarts(lowestStart(first));
     }
 
     uint32_t totalFree() const { return free_ * Granule + partial_; }
