@@ -250,8 +250,8 @@ void replaceElement(Value& vector, uint32_t index, Value element) {
     uint32_t depth = element.is(TypeCode::Vector) ? element.body().depth + 1 : 1;
     // Only the deepest element, given way to a shallower one, can leave the vector less deep;
     // only then are the other elements looked at again.
-    bool shallower = place.is(TypeCode::Vector) && place.body().depth + 1 == body.depth &&
-                     depth < body.depth;
+    bool shallower =
+        place.is(TypeCode::Vector) && place.body().depth + 1 == body.depth && depth < body.depth;
     if (body.nodeCharges == nullptr) {
         absorbCharge(body, element);
         uint32_t old = Value::bytesOf(place, true);

@@ -18,35 +18,29 @@ FirstFitHeap::FirstFitHeap(uint32_t size)
 
 // A block lies in one word or runs from a word's top into the next: the words between, which
 // only a long block has, are wholly its own.
-void FirstFitHeap::markUsed(uint32_t first, uint32_t count) {
+template <typename Mark>
+void FirstFitHeap::forEachWordOf(uint32_t first, uint32_t count, Mark mark) {
     size_t word = first / WordBits;
     size_t last = (first + count - 1) / WordBits;
     uint64_t from = AllBits << (first % WordBits);
     uint64_t to = AllBits >> (WordBits - 1 - (first + count - 1) % WordBits);
     if (word == last) {
-        clearBits(word, from & to);
-    } else {
-        clearBits(word, from);
-        for (size_t between = word + 1; between < last; ++between)
-            clearBits(between, AllBits);
-        clearBits(last, to);
+        mark(word, from & to);
+        return;
     }
+    mark(word, from);
+    for (size_t between = word + 1; between < last; ++between)
+        mark(between, AllBits);
+    mark(last, to);
+}
+
+void FirstFitHeap::markUsed(uint32_t first, uint32_t count) {
+    forEachWordOf(first, count, [this](size_t word, uint64_t mask) { clearBits(word, mask); });
     free_ -= count;
 }
 
 void FirstFitHeap::markFree(uint32_t first, uint32_t count) {
-    size_t word = first / WordBits;
-    size_t last = (first + count - 1) / WordBits;
-    uint64_t from = AllBits << (first % WordBits);
-    uint64_t to = AllBits >> (WordBits - 1 - (first + count - 1) % WordBits);
-    if (word == last) {
-        setBits(word, from & to);
-    } else {
-        setBits(word, from);
-        for (size_t between = word + 1; between < last; ++between)
-            setBits(between, AllBits);
-        setBits(last, to);
-    }
+    forEachWordOf(first, count, [this](size_t word, uint64_t mask) { setBits(word, mask); });
     free_ += count;
 }
 

@@ -125,6 +125,9 @@ class FirstFitHeap {
     uint32_t takeSearching(uint32_t count);
     template <uint32_t Count> uint32_t takeShort();
     uint32_t takeLong(uint32_t count);
+    // Calls mark(word, mask) for each word that granules first to first + count - 1 lie in,
+    // with the mask of those granules in it.
+    template <typename Mark> static void forEachWordOf(uint32_t first, uint32_t count, Mark mark);
     void markUsed(uint32_t first, uint32_t count);
     // The granules of `mask` in `word` are in use now, or free.
     void clearBits(size_t word, uint64_t mask) {
@@ -156,8 +159,8 @@ class FirstFitHeap {
     template <typename Visit> void eachFreeRun(Visit visit) const;
 
     uint32_t granules_;
-    uint32_t partial_;            // bytes above the last whole granule, free but never large enough
-    uint32_t free_;               // free granules
+    uint32_t partial_; // bytes above the last whole granule, free but never large enough
+    uint32_t free_;    // free granules
     // The words are held in the heap itself, with room for the largest heap, so that a request
     // or a free reaches them without first reading where they are. Only the words that the
     // heap's granules need are ever read, and only those are cleared.

@@ -300,14 +300,21 @@ TEST(Terminal, TheKeypadComesAsItsCursorKeysOnEveryTerminal) {
         Terminal t("", type);
         ASSERT_TRUE(t.shows("Memory:")) << type << "\n" << t.screen();
         t.keys("'[ key drop key \"<\" swap join \">\" join ] \"kk\" ->' Enter");
-        for (const auto& [key, shown] :
-             {std::pair{"KP0", "<R>"}, {"KP1", "<O>"}, {"KP2", "<P>"}, {"KP3", "<Q>"},
-              {"KP4", "<K>"}, {"KP5", "<L>"}, {"KP6", "<M>"}, {"KP7", "<G>"}, {"KP8", "<H>"},
-              {"KP9", "<I>"}, {"KP.", "<S>"}}) {
+        for (const auto& [key, shown] : {std::pair{"KP0", "<R>"},
+                                         {"KP1", "<O>"},
+                                         {"KP2", "<P>"},
+                                         {"KP3", "<Q>"},
+                                         {"KP4", "<K>"},
+                                         {"KP5", "<L>"},
+                                         {"KP6", "<M>"},
+                                         {"KP7", "<G>"},
+                                         {"KP8", "<H>"},
+                                         {"KP9", "<I>"},
+                                         {"KP.", "<S>"}}) {
             t.keys("'kk' Enter");
             t.keys(key);
-            EXPECT_TRUE(t.shows("\"" + std::string(shown) + "\" │"))
-                << type << " " << key << "\n" << t.screen();
+            EXPECT_TRUE(t.shows("\"" + std::string(shown) + "\" │")) << type << " " << key << "\n"
+                                                                     << t.screen();
             t.keys("drop Enter");
         }
     }
