@@ -151,13 +151,13 @@ class DataStack {
     [[gnu::noinline]] void pushCopyOnRoomyHeap(const Value& value) {
         Charges& charges = context_.charges();
         constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
-        if (value.is(TypeCode::Vector) ||
-            !charges.hasRoom(Value::bytesOf(value, true) + NodeBytes) ||
+        uint32_t bytes = Value::bytesOf(value, true);
+        if (value.is(TypeCode::Vector) || !charges.hasRoom(bytes + NodeBytes) ||
             elements_.size() == elements_.capacity()) [[unlikely]] {
             pushCopyMadeInTurn(value);
             return;
         }
-        uint32_t block = charges.takeFromRoom(Value::bytesOf(value, true));
+        uint32_t block = charges.takeFromRoom(bytes);
         uint32_t node = charges.takeFromRoom(NodeBytes);
         elements_.emplace_back(value.copyInBlock(charges, block), node);
     }

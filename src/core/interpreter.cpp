@@ -183,15 +183,18 @@ inline void Interpreter::runPrimitive(uint8_t number, int levels) {
 
 inline void Interpreter::runBeginning(uint8_t number, int levels) {
     pendingLevels_ += levels;
-    runHandler(number);
+    runMayBegin(number);
     depth_ -= pendingLevels_;
     pendingLevels_ = 0;
 }
 
-// The primitives that programs run most, and the operators, are run in place by the handlers
-// that the table holds for their numbers.
 inline void Interpreter::runHandler(uint8_t number) {
-    if (runInPlace(number)) return;
+    if (!runInPlace(number)) runMayBegin(number);
+}
+
+// The primitives that programs run most, and the operators, are run in place by the handlers
+// that the table holds for their numbers; the others through the table.
+inline void Interpreter::runMayBegin(uint8_t number) {
     Runtime& runtime = *this;
     switch (number) {
     case 7: IfElse(runtime, number); return;

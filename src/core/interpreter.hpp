@@ -155,6 +155,8 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] void runBeginning(uint8_t number, int levels);
     [[gnu::always_inline]] void runHandler(uint8_t number);
     [[gnu::always_inline]] bool runInPlace(uint8_t number);
+    // Of a primitive that is not run in place, which may begin a run.
+    [[gnu::always_inline]] void runMayBegin(uint8_t number);
     // levels: those that end with the run, besides the vector's own. The steps that every run
     // and every definition takes are inline where they are taken.
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels);

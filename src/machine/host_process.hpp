@@ -8,8 +8,9 @@ namespace velk {
 
 // Standard input, output and error that are closed at start are opened on /dev/null, so that
 // no file that the program opens later takes one of their numbers and receives what was meant
-// for them. Called before anything else is opened. Returns whether standard output was one of
-// them: what is asked to go there then cannot be written.
+// for them. Called before anything else is opened but the files of the command line, which are
+// made above the standard descriptors (createAboveStandardFiles). Returns whether standard
+// output was one of them: what is asked to go there then cannot be written.
 bool openClosedStandardFiles();
 
 // A broken pipe or a file grown past the host's size limit is a write that fails, as a full disk

@@ -25,12 +25,12 @@ bool endsWithPart(std::string_view taken, std::string_view part) {
     return true;
 }
 
-// Removes every occurrence, searching from the start again after each removal, so occurrences
-// that appear when the text closes up go too. An empty part would be found for ever; removing
-// it leaves the text as it is. The text is taken over character by character, and an
-// occurrence goes as soon as its last character is taken: what was taken before holds none, so
-// that one is the first occurrence that the search from the start would find. The text is a
-// String's or a Number's, which a Text holds whole.
+// Removes every occurrence as a search from the start again after each removal would, so
+// occurrences that appear when the text closes up go too. An empty part would be found for
+// ever; removing it leaves the text as it is. The text is taken over character by character,
+// and an occurrence goes as soon as its last character is taken: what was taken before holds
+// none, so that one is the first occurrence that the search from the start would find. The
+// text is a String's or a Number's, which a Text holds whole.
 Text removeAll(std::string_view text, std::string_view part) {
     if (part.empty()) return text;
     Text result;
