@@ -42,11 +42,14 @@ Text textAtLevel(const VectorBody& body, int level) {
 // and one beyond the count first pads the vector in front with Undefined values, as any short
 // list is padded, so the element found is the last one (or an Undefined). The vector is an
 // operand that is let go right after the operation, so the padding is never seen, but it is
-// charged to the heap while the copy is made, as on the palmtop.
+// charged to the heap while the copy is made, as on the palmtop. Positions in the list
+// operations are 16-bit signed numbers, so the position is the low 16 bits of the truncated
+// index, as PutAt's is: 65537 is element 1, and 40000, negative there, is element 1 too.
 Value elementAt(Context& context, const Value& vector, const Value& position) {
     Charges& charges = context.charges();
     const VectorBody& body = vector.body();
-    int64_t wanted = std::max<int64_t>(realValue(position).truncateToInt32(), 1);
+    auto position16 = static_cast<int16_t>(realValue(position).truncateToInt32());
+    int64_t wanted = std::max<int64_t>(position16, 1);
     if (wanted <= body.count) return body.at(static_cast<uint32_t>(wanted - 1)).clone(charges);
     context.ReportError("Vector is empty");
     auto copyOfLast = [&] {

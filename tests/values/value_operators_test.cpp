@@ -257,6 +257,12 @@ TEST(VectorOperators, Binary) {
         {"[ 10 20 30 ] -3", Op::Index, "10"},
         {"[ 10 20 30 ] 5", Op::Index, "30", {"Vector is empty"}},
         {"[ 10 20 30 ] 200", Op::Index, "30", {"Vector is empty"}},
+        // The position is a 16-bit signed number: the low 16 bits of the index.
+        {"[ 10 20 30 ] 65538", Op::Index, "20"},
+        {"[ 10 20 30 ] 65541", Op::Index, "30", {"Vector is empty"}},
+        {"[ 10 20 30 ] 40000", Op::Index, "10"},
+        {"[ 10 20 30 ] 32768", Op::Index, "10"},
+        {"[ 10 20 30 ] -65534", Op::Index, "20"},
         {R"([ 10 20 30 ] "2")", Op::Index, "20"},
         {R"("2" [ 10 20 30 ])", Op::Index, "20"},
         {"[ 10 20 30 ] {32}", Op::Index, "10"},
