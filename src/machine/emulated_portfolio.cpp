@@ -190,8 +190,9 @@ void EmulatedPortfolio::ShowMessageBox(std::string_view text, int a, int b) {
     });
     Box box{"", shown.str(), ""};
     if (reading_) box.origin = reading_->name + ":" + std::to_string(reading_->line);
-    showBox(box);
-    frontEnd_.messageBoxShown(box);
+    // The front end is told of the box that the screen now shows, not of a copy of it.
+    showBox(std::move(box));
+    frontEnd_.messageBoxShown(*box_);
 }
 
 void EmulatedPortfolio::Service16(int a, int b) {
