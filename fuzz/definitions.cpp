@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::getenv("VELK_FUZZ_SHOW")) std::fprintf(stderr, "%s\n", script.c_str());
     velk::fuzzing::Outcome first = runKeys(script);
     // A dictionary too large for the palmtop's heap is not a dictionary to compare.
-    if (!first.messages.empty()) return 0;
+    if (first.messages != 0) return 0;
     // A load makes the words in the reverse order of their making, so a dictionary that only
     // just fitted the palmtop's heap may not fit while it is loaded back, with its largest
     // values made last: that is the palmtop's heap, not a fault of saving or loading. The
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint32_t RoomyHeap = 1 << 16;
     velk::fuzzing::Outcome second = runKeys("\"b.vlk\" sv\r", {"a.vlk"}, RoomyHeap);
     velk::fuzzing::Outcome third = runKeys("\"c.vlk\" sv\r", {"b.vlk"}, RoomyHeap);
-    if (!second.messages.empty() || !third.messages.empty()) std::abort();
+    if (second.messages != 0 || third.messages != 0) std::abort();
     if (velk::fuzzing::readScratchFile("a.vlk") != velk::fuzzing::readScratchFile("c.vlk"))
         std::abort();
     return 0;

@@ -44,7 +44,7 @@ class FuzzFrontEnd : public FrontEnd {
         if (next_ >= keys_.size() || keysEnded_) return std::nullopt;
         return static_cast<uint8_t>(keys_[next_++]);
     }
-    void messageBoxShown(const Box& box) override { outcome.messages.push_back(box.text); }
+    void messageBoxShown(const Box&) override { ++outcome.messages; }
     void screenChanged(const ScreenModel&, const Box*) override {}
     // As in the headless front end, the rest of the keys is then a file, and the keyboard is
     // at its end.

@@ -11,7 +11,8 @@ namespace velk::fuzzing {
 
 struct Outcome {
     int exitCode = 0;
-    std::vector<std::string> messages;
+    // Message boxes shown: only whether there were any is asked, so their texts are not kept.
+    int messages = 0;
     std::string standardOutput;
 };
 
