@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/interpreter.hpp"
@@ -117,12 +118,24 @@ void emptyScratchFolder() {
         std::string_view name = entry->d_name;
         if (name != "." && name != "..") left.emplace_back(name);
     }
+    // A file goes at once, relative to the folder; only what is not a file needs a walk.
     for (const std::string& name : left)
-        std::filesystem::remove_all(scratchFolder() + "/" + name);
+        if (::unlinkat(::dirfd(listing), name.c_str(), 0) != 0)
+            std::filesystem::remove_all(scratchFolder() + "/" + name);
 }
 
+// Written with the system's calls: a file stream's buffer costs more to make than the input
+// costs to write.
 void writeScratchFile(const std::string& name, const std::string& contents) {
-    std::ofstream(scratchFolder() + "/" + name, std::ios::binary) << contents;
+    std::string path = scratchFolder() + "/" + name;
+    int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    for (size_t written = 0; written < contents.size();) {
+        ssize_t count = ::write(file, contents.data() + written, contents.size() - written);
+        if (count <= 0) break;
+        written += static_cast<size_t>(count);
+    }
+    ::close(file);
 }
 
 std::string readScratchFile(const std::string& name) {
