@@ -144,22 +144,40 @@ class DataStack {
 
   private:
     static constexpr size_t MinimumRoom = 16;
+    static constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
     void padTo(int n);
     // Most copies pushed are of values that are no Vector onto a roomy heap with room for the
     // copy and its node, and onto a stack with room for one more: there both blocks are taken at
     // once, as nothing can fail, and nothing has to be kept for a failure on the way.
     [[gnu::noinline]] void pushCopyOnRoomyHeap(const Value& value) {
+        if (value.is(TypeCode::Vector)) [[unlikely]] {
+            pushVectorCopyOnRoomyHeap(value);
+            return;
+        }
         Charges& charges = context_.charges();
-        constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
         uint32_t bytes = Value::bytesOf(value, true);
-        if (value.is(TypeCode::Vector) || !charges.hasRoom(bytes + NodeBytes) ||
-            elements_.size() == elements_.capacity()) [[unlikely]] {
+        if (!charges.hasRoom(bytes + NodeBytes) || elements_.size() == elements_.capacity())
+            [[unlikely]] {
             pushCopyMadeInTurn(value);
             return;
         }
         uint32_t block = charges.takeFromRoom(bytes);
         uint32_t node = charges.takeFromRoom(NodeBytes);
         elements_.emplace_back(value.copyInBlock(charges, block), node);
+    }
+    // The same for a Vector, whose copy shares the elements and is charged all that it costs at
+    // once, as its clone is, once it is known to nest within the limit.
+    [[gnu::noinline]] void pushVectorCopyOnRoomyHeap(const Value& vector) {
+        Charges& charges = context_.charges();
+        uint32_t bytes = Value::bytesOf(vector, true);
+        if (!vector.body().nestsWithinLimit() || !charges.hasRoom(bytes + NodeBytes) ||
+            elements_.size() == elements_.capacity()) [[unlikely]] {
+            pushCopyMadeInTurn(vector);
+            return;
+        }
+        uint32_t block = charges.takeFromRoom(bytes);
+        uint32_t node = charges.takeFromRoom(NodeBytes);
+        elements_.emplace_back(vector.sharedCopyInBlock(charges, block), node);
     }
     [[gnu::noinline]] void pushCopyMadeInTurn(const Value& value);
     void dropTop() {

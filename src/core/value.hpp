@@ -201,6 +201,9 @@ class Value {
         if (type() == TypeCode::String) ++payload_.text->refs;
         return copy;
     }
+    // The copy that clone makes of a Vector within the nesting limit on a roomy heap, which
+    // shares the elements, charged at a block already taken for all that it costs (bytesOf).
+    [[gnu::always_inline]] Value sharedCopyInBlock(Charges& charges, uint32_t block) const;
 
     // The same contents held without a charge, by a run of this vector: the run goes on with
     // what it began even when the vector itself goes meanwhile.
@@ -363,6 +366,15 @@ inline uint32_t Value::vectorBytes(const Value& vector) {
 
 inline int Value::count() const {
     return static_cast<int>(payload_.body->count);
+}
+
+inline Value Value::sharedCopyInBlock(Charges& charges, uint32_t block) const {
+    Value copy;
+    copy.payload_ = payload_;
+    copy.charges_ = &charges;
+    copy.tag_ = tagOf(block, TypeCode::Vector);
+    ++payload_.body->refs;
+    return copy;
 }
 
 inline Value Value::heldForRun() const {
