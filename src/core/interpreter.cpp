@@ -494,6 +494,17 @@ void Interpreter::executeHolding(Value&& run, Value&& keep1, Value&& keep2) {
     execute(frames_.back().running);
 }
 
+// A copy that runs with nothing kept beside it begins its run as a word's vector does, taking
+// over the run on top when it is the run's last element.
+void Interpreter::executeCopy(Value&& run) {
+    if (run.is(TypeCode::Vector)) {
+        beginRun(std::move(run), 0);
+        return;
+    }
+    pushFrame(Frame::Kind::Hold, 0, std::move(run));
+    execute(frames_.back().running);
+}
+
 // Each round drops what is on top (the body itself the first time, then the last round's false
 // result) and executes the body; the frame looks at the top once the round has ended.
 void Interpreter::repeatUntilTrue(Value&& body) {

@@ -118,6 +118,7 @@ class Interpreter final : public Runtime, private Display {
     void ShowMemory();
 
     void executeHolding(Value&& run, Value&& keep1, Value&& keep2) override;
+    void executeCopy(Value&& run) override;
     void repeatUntilTrue(Value&& body) override;
     // One read-interpret step: the main loop's, or one inside it for the primitive NextToken.
     void Step() override;

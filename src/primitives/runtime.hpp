@@ -22,7 +22,8 @@ class Runtime {
 
     // Executes run, and lets it and the values kept beside it go once its execution has ended.
     virtual void executeHolding(Value&& run, Value&& keep1, Value&& keep2) = 0;
-    void executeCopy(Value&& run) { executeHolding(std::move(run), Value(), Value()); }
+    // The same with no values kept beside it.
+    virtual void executeCopy(Value&& run) = 0;
     // Executes body, again and again, until it leaves a true value on the stack, which goes.
     virtual void repeatUntilTrue(Value&& body) = 0;
     // One read-interpret step inside the one that runs.
