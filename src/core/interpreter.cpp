@@ -322,15 +322,23 @@ constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
 // run keeps the charges of both parts' copies and of the condition until it ends, as ifelse
 // keeps the values.
 bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
-    // Asked first, as a heap modelled block by block never takes this way.
-    Charges& heap = charges();
-    if (!heap.sharesContents()) return false;
+    // Asked first, as a heap modelled block by block never takes this way. The rest is out of
+    // line: most vectors written in a run are followed by something other than ifelse, and are
+    // told apart here without the rest's setting up.
+    if (!charges().sharesContents()) return false;
     const VectorBody& body = run.running.body();
     const Value& second = body.at(run.next);
     bool twoWritten = second.is(TypeCode::Vector);
     if (twoWritten && run.next + 1 >= run.end) return false;
     if (!boundToPrimitive(twoWritten ? body.at(run.next + 1) : second, IfElsePrimitive))
         return false;
+    return runChosenPart(run, part, twoWritten);
+}
+
+// The same once ifelse is known to follow the part, or the two parts.
+bool Interpreter::runChosenPart(Frame& run, const Value& part, bool twoWritten) {
+    Charges& heap = charges();
+    const Value& second = run.running.body().at(run.next);
     DataStack& data = stack();
     int fromStack = twoWritten ? 1 : 2;
     if (!data.holds(fromStack) || depth_ + 2 > ExecutionLimit ||

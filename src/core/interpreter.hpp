@@ -175,7 +175,8 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] void passLevel();
     [[gnu::always_inline]] bool runReferenceAndWord(const Value& reference, const Value& word);
     [[gnu::always_inline]] bool runNumberAndOperator(const Value& number, const Value& word);
-    bool runPartsAndIfElse(Frame& run, const Value& part);
+    [[gnu::noinline]] bool runPartsAndIfElse(Frame& run, const Value& part);
+    [[gnu::noinline]] bool runChosenPart(Frame& run, const Value& part, bool twoWritten);
     [[gnu::always_inline]] Frame* frameToTakeOver();
     [[gnu::always_inline]] void runIn(Frame& frame, Value& vector, int levels);
     // The bytes that the frames take, which tell how many there are against a count times a
