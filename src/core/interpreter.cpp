@@ -259,7 +259,9 @@ inline bool Interpreter::runReferenceAndWord(const Value& reference, const Value
     if (!heap.hasRoom(Pushed + Value::bytesOf(source, true))) return false;
     if (source.is(TypeCode::Vector) && !source.body().nestsWithinLimit()) return false;
     ownContext_.checkInterruption();
-    data.push(valueOf(ownContext_, reference));
+    // The read's copy of the value takes the place of the reference: on a roomy heap that has
+    // room for both, that is a copy of the value pushed.
+    data.pushCopy(source);
     return true;
 }
 
