@@ -133,7 +133,7 @@ inline void Interpreter::interpret(const Value& value) {
 
 void Interpreter::execute(const Value& value) {
     switch (value.type()) {
-    case TypeCode::Vector: beginRun(value.heldForRun(), 0); return;
+    case TypeCode::Vector: beginRunOf(value, 0); return;
     case TypeCode::Primitive: runHandler(value.primitiveNumber()); return;
     case TypeCode::Word:
     case TypeCode::WordRef: executeDefinition(value.definition()); return;
@@ -420,7 +420,7 @@ void Interpreter::executeBound(Definition& definition) {
         case TypeCode::Vector:
             // The run holds the vector itself, so that it goes on if the word is given
             // another value meanwhile.
-            beginRun(bound.heldForRun(), levels);
+            beginRunOf(bound, levels);
             return;
         case TypeCode::Primitive: runPrimitive(bound.primitiveNumber(), levels); return;
         default:
@@ -441,6 +441,19 @@ inline void Interpreter::beginRun(Value&& vector, int levels) {
     auto end = static_cast<uint32_t>(vector.count());
     pushFrame(Frame::Kind::Run, levels + 1, std::move(vector));
     frames_.back().end = end;
+}
+
+inline void Interpreter::beginRunOf(const Value& vector, int levels) {
+    enterLevel();
+    if (Frame* run = frameToTakeOver()) {
+        Value held = vector.heldForRun();
+        runIn(*run, held, levels + 1 + pendingLevels_);
+        pendingLevels_ = 0;
+        return;
+    }
+    if (frameBytes() >= MostFrames * sizeof(Frame)) throw StepAbandoned{NestingTooDeep};
+    frames_.emplace_back(levels + 1 + pendingLevels_, vector);
+    pendingLevels_ = 0;
 }
 
 inline void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2) {

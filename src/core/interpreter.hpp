@@ -129,6 +129,10 @@ class Interpreter final : public Runtime, private Display {
         enum class Kind : uint8_t { Run, Repeat, RepeatRun, Hold };
         Frame(Kind k, int l, Value&& v, uint8_t keeps)
             : kind(k), kept(keeps), levels(l), running(std::move(v)) {}
+        // A run of vector from its first element, which holds the elements as heldForRun does.
+        Frame(int l, const Value& vector)
+            : kind(Kind::Run), kept(0), levels(l), end(static_cast<uint32_t>(vector.count())),
+              running(vector.heldForRun()) {}
         Kind kind;
         // How many values wait on the list of kept values until this frame ends.
         uint8_t kept;
@@ -161,6 +165,9 @@ class Interpreter final : public Runtime, private Display {
     // levels: those that end with the run, besides the vector's own. The steps that every run
     // and every definition takes are inline where they are taken.
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels);
+    // The same for a run of a vector that stays where it is, as a word's does: the frame holds
+    // the elements itself, made in place rather than held first and moved into it.
+    [[gnu::always_inline]] void beginRunOf(const Value& vector, int levels);
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
     // Keeps those of keep1 and keep2 that are charged until the frame ends, or on a roomy heap
     // their charges.
