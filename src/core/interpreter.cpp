@@ -525,7 +525,13 @@ void Interpreter::executeCopy(Value&& run) {
         return;
     }
     pushFrame(Frame::Kind::Hold, 0, std::move(run));
-    execute(frames_.back().running);
+    const Value& held = frames_.back().running;
+    // Mostly a reference, whose definition runs here without the dispatch of execute.
+    if (held.is(TypeCode::WordRef)) {
+        executeDefinition(held.definition());
+        return;
+    }
+    execute(held);
 }
 
 // Each round drops what is on top (the body itself the first time, then the last round's false
