@@ -517,6 +517,16 @@ void Interpreter::executeHolding(Value&& run, Value&& keep1, Value&& keep2) {
     execute(frames_.back().running);
 }
 
+// A loop's body or a copy being executed is mostly a reference, whose definition runs here
+// without the dispatch of execute by type.
+inline void Interpreter::executeBody(const Value& body) {
+    if (body.is(TypeCode::WordRef)) {
+        executeDefinition(body.definition());
+        return;
+    }
+    execute(body);
+}
+
 // A copy that runs with nothing kept beside it begins its run as a word's vector does, taking
 // over the run on top when it is the run's last element.
 void Interpreter::executeCopy(Value&& run) {
@@ -525,13 +535,7 @@ void Interpreter::executeCopy(Value&& run) {
         return;
     }
     pushFrame(Frame::Kind::Hold, 0, std::move(run));
-    const Value& held = frames_.back().running;
-    // Mostly a reference, whose definition runs here without the dispatch of execute.
-    if (held.is(TypeCode::WordRef)) {
-        executeDefinition(held.definition());
-        return;
-    }
-    execute(held);
+    executeBody(frames_.back().running);
 }
 
 // Each round drops what is on top (the body itself the first time, then the last round's false
@@ -629,7 +633,7 @@ void Interpreter::runFrames(size_t base) {
             if (loopEnds())
                 endFrame();
             else
-                execute(frame.running);
+                executeBody(frame.running);
             break;
         case Frame::Kind::Hold: endFrame(); break;
         }

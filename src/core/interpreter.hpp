@@ -152,6 +152,8 @@ class Interpreter final : public Runtime, private Display {
     // What a value does when it is met as a token or as an element of a running vector.
     void interpret(const Value& value);
     void execute(const Value& value);
+    // The same for what a frame holds to be executed: a loop's body, a copy being executed.
+    [[gnu::always_inline]] void executeBody(const Value& body);
     [[gnu::always_inline]] void executeDefinition(Definition& definition);
     [[gnu::noinline]] void executeBound(Definition& definition);
     // levels: those of the definitions that the primitive is bound to.
