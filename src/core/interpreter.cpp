@@ -452,8 +452,17 @@ inline void Interpreter::beginRunOf(const Value& vector, int levels) {
         return;
     }
     if (frameBytes() >= MostFrames * sizeof(Frame)) throw StepAbandoned{NestingTooDeep};
-    frames_.emplace_back(levels + 1 + pendingLevels_, vector);
+    // The frames are moved to more room out of line: inline, the way that moves them would
+    // have every word's run save and restore the registers that it needs.
+    if (frames_.size() == frames_.capacity()) [[unlikely]]
+        addRunInMoreRoom(levels + 1 + pendingLevels_, vector);
+    else
+        frames_.emplace_back(levels + 1 + pendingLevels_, vector);
     pendingLevels_ = 0;
+}
+
+void Interpreter::addRunInMoreRoom(int levels, const Value& vector) {
+    frames_.emplace_back(levels, vector);
 }
 
 inline void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2) {

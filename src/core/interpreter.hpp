@@ -170,6 +170,7 @@ class Interpreter final : public Runtime, private Display {
     // The same for a run of a vector that stays where it is, as a word's does: the frame holds
     // the elements itself, made in place rather than held first and moved into it.
     [[gnu::always_inline]] void beginRunOf(const Value& vector, int levels);
+    [[gnu::noinline]] void addRunInMoreRoom(int levels, const Value& vector);
     [[gnu::always_inline]] void beginRun(Value&& vector, int levels, Value&& keep1, Value&& keep2);
     // Keeps those of keep1 and keep2 that are charged until the frame ends, or on a roomy heap
     // their charges.
