@@ -407,7 +407,25 @@ inline void Interpreter::runIn(Frame& frame, Value& vector, int levels) {
     frame.end = static_cast<uint32_t>(frame.running.count());
 }
 
+// A word bound to a vector, as most that are not bound to a primitive are, is told apart first,
+// so that its run begins without setting up for the words bound to other words.
 void Interpreter::executeBound(Definition& definition) {
+    const Value& bound = definition.boundValue();
+    if (bound.is(TypeCode::Vector))
+        runBoundVector(bound);
+    else
+        executeChain(definition);
+}
+
+// The word's level, then its vector's run.
+void Interpreter::runBoundVector(const Value& vector) {
+    enterLevel();
+    beginRunOf(vector, 1);
+}
+
+// Any other word: the words it is bound to in turn, each one more level, until a value that is
+// not a word.
+void Interpreter::executeChain(Definition& definition) {
     Definition* running = &definition;
     int levels = 0;
     for (;;) {
