@@ -561,6 +561,17 @@ void Interpreter::executeCopy(Value&& run) {
         beginRun(std::move(run), 0);
         return;
     }
+    // On a roomy heap a reference to a word bound to a vector needs no frame to hold it: the
+    // word's run keeps its charge, and the level of execute, as the frame that held it would
+    // end just as the run ends.
+    if (run.is(TypeCode::WordRef) && charges().sharesContents()) {
+        const Value& bound = run.definition().boundValue();
+        if (bound.is(TypeCode::Vector)) {
+            runBoundVector(bound);
+            frames_.back().heldBytes += run.handOverCharge();
+            return;
+        }
+    }
     pushFrame(Frame::Kind::Hold, 0, std::move(run));
     executeBody(frames_.back().running);
 }
