@@ -490,10 +490,18 @@ inline void Interpreter::beginRun(Value&& vector, int levels, Value&& keep1, Val
     frames_.back().end = end;
 }
 
+// The frames are moved to more room out of line, as for a word's run.
 inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running) {
     if (frameBytes() >= MostFrames * sizeof(Frame)) throw StepAbandoned{NestingTooDeep};
-    frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
+    if (frames_.size() == frames_.capacity()) [[unlikely]]
+        addFrameInMoreRoom(kind, levels + pendingLevels_, std::move(running));
+    else
+        frames_.emplace_back(kind, levels + pendingLevels_, std::move(running), uint8_t{0});
     pendingLevels_ = 0;
+}
+
+void Interpreter::addFrameInMoreRoom(Frame::Kind kind, int levels, Value&& running) {
+    frames_.emplace_back(kind, levels, std::move(running), uint8_t{0});
 }
 
 inline void Interpreter::pushFrame(Frame::Kind kind, int levels, Value&& running, Value&& keep1,

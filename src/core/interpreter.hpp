@@ -177,6 +177,7 @@ class Interpreter final : public Runtime, private Display {
     // Keeps those of keep1 and keep2 that are charged until the frame ends, or on a roomy heap
     // their charges.
     [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running);
+    [[gnu::noinline]] void addFrameInMoreRoom(Frame::Kind kind, int levels, Value&& running);
     [[gnu::always_inline]] void pushFrame(Frame::Kind kind, int levels, Value&& running,
                                           Value&& keep1, Value&& keep2);
     [[gnu::always_inline]] void endFrame();
