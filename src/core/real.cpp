@@ -99,7 +99,19 @@ Real Real::roundedSum(Real a, Real b) {
 Real operator*(Real a, Real b) {
     return Real::fromExact(static_cast<long double>(a.value_) * b.value_);
 }
+// The double quotient, rounded once from the exact one, lies on the same side of every halfway
+// point between two Reals as the exact and the long double quotients, unless it is such a point
+// itself: the points are doubles. Within the range, away from its ends, it then rounds to the
+// same Real by its own bits, which costs a fraction of the long double's way.
 Real operator/(Real a, Real b) {
+    double quotient = a.value_ / b.value_;
+    double magnitude = std::fabs(quotient);
+    auto bits = __builtin_bit_cast(uint64_t, quotient);
+    constexpr uint64_t BeyondSignificand = (uint64_t{1} << (52 - (SignificandBits - 1))) - 1;
+    constexpr uint64_t Half = (BeyondSignificand + 1) / 2;
+    if (magnitude > Real::SmallestValue && magnitude < Real::LargestValue &&
+        (bits & BeyondSignificand) != Half)
+        return Real(__builtin_bit_cast(double, (bits + Half) & ~BeyondSignificand), Real::Exact{});
     return Real::fromExact(static_cast<long double>(a.value_) / b.value_);
 }
 
