@@ -408,19 +408,30 @@ inline void Interpreter::runIn(Frame& frame, Value& vector, int levels) {
 }
 
 // A word bound to a vector, as most that are not bound to a primitive are, is told apart first,
-// so that its run begins without setting up for the words bound to other words.
+// so that its run begins without setting up for the words bound to other words; then a word
+// bound to a value that is pushed, as a variable read by its name is.
 void Interpreter::executeBound(Definition& definition) {
     const Value& bound = definition.boundValue();
     if (bound.is(TypeCode::Vector))
-        runBoundVector(bound);
-    else
+        runBoundVector(definition);
+    else if (bound.is(TypeCode::Word) || bound.is(TypeCode::WordRef) ||
+             bound.is(TypeCode::Primitive))
         executeChain(definition);
+    else
+        pushBoundValue(definition);
 }
 
 // The word's level, then its vector's run.
-void Interpreter::runBoundVector(const Value& vector) {
+void Interpreter::runBoundVector(Definition& definition) {
     enterLevel();
-    beginRunOf(vector, 1);
+    beginRunOf(definition.boundValue(), 1);
+}
+
+// The word's level, which ends with the push of its value's copy.
+void Interpreter::pushBoundValue(Definition& definition) {
+    enterLevel();
+    stack().pushCopy(definition.boundValue());
+    --depth_;
 }
 
 // Any other word: the words it is bound to in turn, each one more level, until a value that is
@@ -575,7 +586,7 @@ void Interpreter::executeCopy(Value&& run) {
     if (run.is(TypeCode::WordRef) && charges().sharesContents()) {
         const Value& bound = run.definition().boundValue();
         if (bound.is(TypeCode::Vector)) {
-            runBoundVector(bound);
+            runBoundVector(run.definition());
             frames_.back().heldBytes += run.handOverCharge();
             return;
         }

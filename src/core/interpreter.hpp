@@ -156,7 +156,8 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] void executeBody(const Value& body);
     [[gnu::always_inline]] void executeDefinition(Definition& definition);
     [[gnu::noinline]] void executeBound(Definition& definition);
-    [[gnu::noinline]] void runBoundVector(const Value& vector);
+    [[gnu::noinline]] void runBoundVector(Definition& definition);
+    [[gnu::noinline]] void pushBoundValue(Definition& definition);
     [[gnu::noinline]] void executeChain(Definition& definition);
     // levels: those of the definitions that the primitive is bound to.
     [[gnu::always_inline]] void runPrimitive(uint8_t number, int levels);
