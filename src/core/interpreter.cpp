@@ -38,10 +38,6 @@ constexpr std::string_view RuleLine(RuleCharacters.data(), RuleCharacters.size()
 char* putNumber(char* at, uint32_t number) {
     return std::to_chars(at, at + 10, number).ptr;
 }
-// Every frame of a run holds at least one level; frames that only hold values for a primitive
-// come between them. Beyond this many, something nests without levels, which must not grow the
-// host's memory without bound either.
-constexpr size_t MostFrames = 4 * ExecutionLimit;
 } // namespace
 
 Interpreter::Interpreter(Machine& machine, std::vector<std::string> arguments)
@@ -300,111 +296,6 @@ inline bool Interpreter::runNumberAndOperator(const Value& number, const Value& 
     ownContext_.checkInterruption();
     putTruth(heap, left, comparisonOf(op, left.real(), number.real()));
     return true;
-}
-
-namespace {
-
-bool boundToPrimitive(const Value& word, uint8_t number) {
-    if (!word.is(TypeCode::Word)) return false;
-    const Value& bound = word.definition().boundValue();
-    return bound.is(TypeCode::Primitive) && bound.primitiveNumber() == number;
-}
-
-constexpr uint8_t IfElsePrimitive = 7;
-constexpr uint32_t NodeBytes = Charges::rounded(PalmtopBytes::VectorNode);
-
-} // namespace
-
-// The parts of an ifelse written in the run, as in "[ ] [ dup 1 - ] ifelse", or the else part
-// alone after a then part on the stack, as the vocabulary's if does: on a roomy heap the part
-// chosen begins to run at once, without the copies of the literals pushed and taken off again,
-// when nothing could fail or be interrupted (room for the copies pushed and for those that
-// ifelse keeps, two levels, two checks that only count, a frame, vectors within the nesting
-// limit); otherwise the elements run one by one. The chosen part runs as its copy would, and the
-// run keeps the charges of both parts' copies and of the condition until it ends, as ifelse
-// keeps the values.
-bool Interpreter::runPartsAndIfElse(Frame& run, const Value& part) {
-    // Asked first, as a heap modelled block by block never takes this way. The rest is out of
-    // line: most vectors written in a run are followed by something other than ifelse, and are
-    // told apart here without the rest's setting up.
-    if (!charges().sharesContents()) return false;
-    const VectorBody& body = run.running.body();
-    const Value& second = body.at(run.next);
-    bool twoWritten = second.is(TypeCode::Vector);
-    if (twoWritten && run.next + 1 >= run.end) return false;
-    if (!boundToPrimitive(twoWritten ? body.at(run.next + 1) : second, IfElsePrimitive))
-        return false;
-    return runChosenPart(run, part, twoWritten);
-}
-
-// The same once ifelse is known to follow the part, or the two parts.
-bool Interpreter::runChosenPart(Frame& run, const Value& part, bool twoWritten) {
-    Charges& heap = charges();
-    const Value& second = run.running.body().at(run.next);
-    DataStack& data = stack();
-    int fromStack = twoWritten ? 1 : 2;
-    if (!data.holds(fromStack) || depth_ + 2 > ExecutionLimit ||
-        !ownContext_.nextChecksOnlyCount(2) || frameBytes() >= MostFrames * sizeof(Frame))
-        return false;
-    Value& condition = data.held(fromStack);
-    Value* thenOnStack = twoWritten ? nullptr : &data.held(1);
-    const Value& thenPart = twoWritten ? part : *thenOnStack;
-    const Value& elsePart = twoWritten ? second : part;
-    if (!condition.charged() || (thenOnStack != nullptr && !thenOnStack->charged()) ||
-        !thenPart.is(TypeCode::Vector) || !thenPart.body().nestsWithinLimit() ||
-        !elsePart.body().nestsWithinLimit() ||
-        (condition.is(TypeCode::Vector) && !condition.body().nestsWithinLimit()))
-        return false;
-    uint32_t thenBytes = Value::bytesOf(thenPart, true);
-    uint32_t elseBytes = Value::bytesOf(elsePart, true);
-    uint32_t conditionBytes = Value::bytesOf(condition, true);
-    // The copies written in the run are pushed with their nodes; then ifelse makes sure of the
-    // room for its own copies of the three.
-    uint32_t pushed = (twoWritten ? thenBytes + NodeBytes : 0) + elseBytes + NodeBytes;
-    if (!heap.hasRoom(pushed + elseBytes + thenBytes + conditionBytes)) return false;
-
-    run.next += twoWritten ? 2 : 1;
-    // In the last place of the run the part takes over its frame; otherwise the frame is had
-    // first, before anything is charged.
-    Frame* begun = frameToTakeOver();
-    if (begun == nullptr) begun = &frames_.emplace_back(Frame::Kind::Run, 0, Value(), uint8_t{0});
-    // The level and check of the word, then those of the run it begins.
-    ownContext_.checkInterruption();
-    ownContext_.checkInterruption();
-    depth_ += 2;
-    // The copies of the parts written in the run are charged at once, as a roomy heap keeps
-    // only the total; those on the stack hand their charges over. The run holds the chosen
-    // part's elements, as its copy would share them, and keeps every charge until it ends.
-    uint32_t copied = elseBytes + (twoWritten ? thenBytes : 0);
-    heap.takeRounded(copied);
-    uint32_t kept = copied + condition.handOverCharge() +
-                    (thenOnStack != nullptr ? thenOnStack->handOverCharge() : 0);
-    Value chosen = (isTrue(condition) ? thenPart : elsePart).heldForRun();
-    begun->heldBytes += kept;
-    runIn(*begun, chosen, 2);
-    data.dropHeld(fromStack);
-    return true;
-}
-
-// Begun by the last element of the run on top, on a roomy heap, a run takes over that run's
-// frame with its levels and the charges it keeps, as the run would end just as the new one
-// ends. The vector that the run held goes then, its charge (that of a copy) staying with the
-// frame until the frame ends: on a roomy heap that changes no figure.
-inline Interpreter::Frame* Interpreter::frameToTakeOver() {
-    if (!charges().sharesContents() || frames_.empty()) return nullptr;
-    Frame& run = frames_.back();
-    if (run.kind != Frame::Kind::Run || run.next != run.end) return nullptr;
-    run.heldBytes += run.running.handOverCharge();
-    return &run;
-}
-
-// The frame runs vector from its first element, with `levels` more that end with it; what the
-// frame held, nothing charged, goes with `vector`.
-inline void Interpreter::runIn(Frame& frame, Value& vector, int levels) {
-    Value::exchange(frame.running, vector);
-    frame.levels += levels;
-    frame.next = 0;
-    frame.end = static_cast<uint32_t>(frame.running.count());
 }
 
 // A word bound to a vector, as most that are not bound to a primitive are, is told apart first,

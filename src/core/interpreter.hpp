@@ -190,7 +190,7 @@ class Interpreter final : public Runtime, private Display {
     [[gnu::always_inline]] bool runReferenceAndWord(const Value& reference, const Value& word);
     [[gnu::always_inline]] bool runNumberAndOperator(const Value& number, const Value& word);
     [[gnu::noinline]] bool runPartsAndIfElse(Frame& run, const Value& part);
-    [[gnu::noinline]] bool runChosenPart(Frame& run, const Value& part, bool twoWritten);
+    template <bool TwoWritten> [[gnu::noinline]] bool runChosenPart(Frame& run, const Value& part);
     [[gnu::always_inline]] Frame* frameToTakeOver();
     [[gnu::always_inline]] void runIn(Frame& frame, Value& vector, int levels);
     // The bytes that the frames take, which tell how many there are against a count times a
@@ -200,6 +200,10 @@ class Interpreter final : public Runtime, private Display {
                                    reinterpret_cast<const char*>(frames_.data()));
     }
     [[gnu::always_inline]] bool takeUpNewRun(const Frame*& last);
+    // Every frame of a run holds at least one level; frames that only hold values for a
+    // primitive come between them. Beyond this many, something nests without levels, which must
+    // not grow the host's memory without bound either.
+    static constexpr size_t MostFrames = 4 * ExecutionLimit;
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();
@@ -237,5 +241,26 @@ class Interpreter final : public Runtime, private Display {
     uint32_t shownTotalFree_ = 0;
     uint32_t shownLargestFree_ = 0;
 };
+
+// Begun by the last element of the run on top, on a roomy heap, a run takes over that run's
+// frame with its levels and the charges it keeps, as the run would end just as the new one
+// ends. The vector that the run held goes then, its charge (that of a copy) staying with the
+// frame until the frame ends: on a roomy heap that changes no figure.
+inline Interpreter::Frame* Interpreter::frameToTakeOver() {
+    if (!charges().sharesContents() || frames_.empty()) return nullptr;
+    Frame& run = frames_.back();
+    if (run.kind != Frame::Kind::Run || run.next != run.end) return nullptr;
+    run.heldBytes += run.running.handOverCharge();
+    return &run;
+}
+
+// The frame runs vector from its first element, with `levels` more that end with it; what the
+// frame held, nothing charged, goes with `vector`.
+inline void Interpreter::runIn(Frame& frame, Value& vector, int levels) {
+    Value::exchange(frame.running, vector);
+    frame.levels += levels;
+    frame.next = 0;
+    frame.end = static_cast<uint32_t>(frame.running.count());
+}
 
 } // namespace velk
