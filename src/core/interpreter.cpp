@@ -451,7 +451,7 @@ void Interpreter::executeHolding(Value&& run, Value&& keep1, Value&& keep2) {
         return;
     }
     pushFrame(Frame::Kind::Hold, 0, std::move(run), std::move(keep1), std::move(keep2));
-    execute(frames_.back().running);
+    frames_.back().next = Waiting;
 }
 
 // A loop's body or a copy being executed is mostly a reference, whose definition runs here
@@ -483,7 +483,7 @@ void Interpreter::executeCopy(Value&& run) {
         }
     }
     pushFrame(Frame::Kind::Hold, 0, std::move(run));
-    executeBody(frames_.back().running);
+    frames_.back().next = Waiting;
 }
 
 // Each round drops what is on top (the body itself the first time, then the last round's false
@@ -494,7 +494,7 @@ void Interpreter::repeatUntilTrue(Value&& body) {
     ownContext_.checkInterruption();
     Frame& loop = frames_.back();
     if (!loop.running.is(TypeCode::Vector)) {
-        execute(loop.running);
+        loop.next = Waiting;
         return;
     }
     // A vector's rounds run in the loop's own frame, each one level, as a run of its own would.
@@ -578,14 +578,30 @@ void Interpreter::runFrames(size_t base) {
             break;
         }
         case Frame::Kind::Repeat:
-            if (loopEnds())
+            if (frame.next == Waiting)
+                executeWaiting(frame);
+            else if (loopEnds())
                 endFrame();
             else
                 executeBody(frame.running);
             break;
-        case Frame::Kind::Hold: endFrame(); break;
+        case Frame::Kind::Hold:
+            if (frame.next == Waiting)
+                executeWaiting(frame);
+            else
+                endFrame();
+            break;
         }
     }
+}
+
+// A value that is no vector is executed when the frames come to its frame, not by the primitive
+// that asked for it: executing it may run that primitive again (a pile of execute, ifelse or
+// until primitives executes one after another), and each would otherwise be a call within the
+// last, as deep as the frames may go.
+void Interpreter::executeWaiting(Frame& frame) {
+    frame.next = 0;
+    executeBody(frame.running);
 }
 
 void Interpreter::RefreshDisplay() {

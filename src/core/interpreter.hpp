@@ -139,7 +139,8 @@ class Interpreter final : public Runtime, private Display {
         // The levels of execution that end with this frame.
         int levels;
         // Run and RepeatRun: the element to interpret next, and the count when the run (or the
-        // round) began.
+        // round) began. Hold and Repeat: 1 while the value, or the loop's first round, waits to
+        // be executed when the frames come to it.
         uint32_t next = 0;
         uint32_t end = 0;
         // On a roomy heap, the charges of the values that wait until the frame ends.
@@ -154,6 +155,8 @@ class Interpreter final : public Runtime, private Display {
     void execute(const Value& value);
     // The same for what a frame holds to be executed: a loop's body, a copy being executed.
     [[gnu::always_inline]] void executeBody(const Value& body);
+    // A frame's value, or its loop's first round, that waits to be executed.
+    void executeWaiting(Frame& frame);
     [[gnu::always_inline]] void executeDefinition(Definition& definition);
     [[gnu::noinline]] void executeBound(Definition& definition);
     [[gnu::noinline]] void runBoundVector(Definition& definition);
@@ -204,6 +207,8 @@ class Interpreter final : public Runtime, private Display {
     // primitive come between them. Beyond this many, something nests without levels, which must
     // not grow the host's memory without bound either.
     static constexpr size_t MostFrames = 4 * ExecutionLimit;
+    // A Hold or Repeat frame's mark (in next) that its value waits to be executed.
+    static constexpr uint32_t Waiting = 1;
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();

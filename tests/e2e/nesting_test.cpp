@@ -24,6 +24,13 @@ std::string nestedVector(int depth) {
     return script;
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string script;
+    for (int i = 0; i < times; ++i)
+        script += text;
+    return script;
+}
+
 struct Deep {
     const char* name;
     std::string script;
@@ -60,7 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
         Deep{"DeepDataIsCompared", nestedVector(1000) + "dup dup =", "2", ""},
         Deep{"DataBeyondTheLimitIsNotCopied", nestedVector(10001) + "dup", "1",
              "Error: Nesting too deep\n"},
-        Deep{"DeepDataIsPrinted", "\"\" output " + nestedVector(10000) + "print close", "0", ""}),
+        Deep{"DeepDataIsPrinted", "\"\" output " + nestedVector(10000) + "print close", "0", ""},
+        // Primitives that execute what the stack holds, piled up so that each one executed
+        // executes the next: no level is entered, and the frames go as deep as the values.
+        Deep{"APileOfExecute", "1 " + repeated("{27} ", 30000) + "exec", "1", ""},
+        Deep{"APileOfIfElse",
+             "{7} \"ifelse\" -> 1 5 0 " + repeated("1 {7} 0 ", 13000) + "ifelse", "1", ""},
+        Deep{"APileOfUntil",
+             "{8} \"until\" -> " + repeated("1 ", 20000) + "[ 1 ] " + repeated("{8} ", 20000) +
+                 "until",
+             "0", ""}),
     [](const auto& c) { return std::string(c.param.name); });
 
 } // namespace
