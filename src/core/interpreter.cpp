@@ -117,7 +117,7 @@ void Interpreter::Step() {
     // The step owns the token's value, until the value's interpretation has ended; a nested
     // step owns its own, so each is destroyed once.
     pushFrame(Frame::Kind::Hold, 0, std::move(input.tokenValue));
-    interpret(frames_.back().running);
+    frames_.back().next = Interpreting;
 }
 
 inline void Interpreter::interpret(const Value& value) {
@@ -586,7 +586,7 @@ void Interpreter::runFrames(size_t base) {
                 executeBody(frame.running);
             break;
         case Frame::Kind::Hold:
-            if (frame.next == Waiting)
+            if (frame.next != 0)
                 executeWaiting(frame);
             else
                 endFrame();
@@ -598,10 +598,15 @@ void Interpreter::runFrames(size_t base) {
 // A value that is no vector is executed when the frames come to its frame, not by the primitive
 // that asked for it: executing it may run that primitive again (a pile of execute, ifelse or
 // until primitives executes one after another), and each would otherwise be a call within the
-// last, as deep as the frames may go.
+// last, as deep as the frames may go. A step's token is interpreted there too, as nexttoken's
+// steps may nest as deep as the levels.
 void Interpreter::executeWaiting(Frame& frame) {
+    bool token = frame.next == Interpreting;
     frame.next = 0;
-    executeBody(frame.running);
+    if (token)
+        interpret(frame.running);
+    else
+        executeBody(frame.running);
 }
 
 void Interpreter::RefreshDisplay() {

@@ -139,8 +139,8 @@ class Interpreter final : public Runtime, private Display {
         // The levels of execution that end with this frame.
         int levels;
         // Run and RepeatRun: the element to interpret next, and the count when the run (or the
-        // round) began. Hold and Repeat: 1 while the value, or the loop's first round, waits to
-        // be executed when the frames come to it.
+        // round) began. Hold and Repeat: Waiting or Interpreting while the value, or the loop's
+        // first round, waits to be executed or interpreted when the frames come to it.
         uint32_t next = 0;
         uint32_t end = 0;
         // On a roomy heap, the charges of the values that wait until the frame ends.
@@ -207,8 +207,10 @@ class Interpreter final : public Runtime, private Display {
     // primitive come between them. Beyond this many, something nests without levels, which must
     // not grow the host's memory without bound either.
     static constexpr size_t MostFrames = 4 * ExecutionLimit;
-    // A Hold or Repeat frame's mark (in next) that its value waits to be executed.
+    // A Hold or Repeat frame's mark (in next) that its value waits to be executed, or a step's
+    // Hold frame's that its token waits to be interpreted.
     static constexpr uint32_t Waiting = 1;
+    static constexpr uint32_t Interpreting = 2;
     // Runs the frames above base until they have all ended.
     void runFrames(size_t base);
     void abandonFrames();

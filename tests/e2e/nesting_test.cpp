@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         Deep{"DataBeyondTheLimitIsNotCopied", nestedVector(10001) + "dup", "1",
              "Error: Nesting too deep\n"},
         Deep{"DeepDataIsPrinted", "\"\" output " + nestedVector(10000) + "print close", "0", ""},
+        // Each nexttoken is a level while the step it makes runs.
+        Deep{"ThroughNextToken", "{5} \"nt\" -> " + repeated("nt ", 10000) + "7", "1", ""},
+        Deep{"NextTokenBeyondTheLimit", "{5} \"nt\" -> " + repeated("nt ", 10001) + "7", "1",
+             "Error: Nesting too deep\n"},
         // Primitives that execute what the stack holds, piled up so that each one executed
         // executes the next: no level is entered, and the frames go as deep as the values.
         Deep{"APileOfExecute", "1 " + repeated("{27} ", 30000) + "exec", "1", ""},
