@@ -45,7 +45,10 @@ class Context {
         budget_ = checks;
         startStep();
     }
+    // Without a budget the checks count on from the step before: a program whose steps make
+    // only a few checks each, such as a file that loads itself, must still be looked at.
     void startStep() {
+        if (budget_ == 0) return;
         checksLeft_ = budget_;
         scheduleLook();
     }

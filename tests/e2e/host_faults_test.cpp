@@ -356,6 +356,18 @@ TEST_P(EndingSignal, DuringALoopEndsTheProgram) {
     EXPECT_EQ(readWhole(folder / "o.txt"), "7 ");
 }
 
+// And while a file loads itself for ever, each of its steps making only a check or two.
+TEST_P(EndingSignal, DuringAFileThatLoadsItselfEndsTheProgram) {
+    Folder folder;
+    write(folder / "a.vlk", "\"a.vlk\" load\n");
+    LiveVelk velk({Prelude}, folder.path());
+    velk.type("\"o.txt\" output 7 print nosuchword \"a.vlk\" load\r");
+    EXPECT_EQ(velk.errorLine(), "Error: Unknown nosuchword ");
+    velk.signal(GetParam().signal);
+    EXPECT_EQ(velk.exitCode(), 128 + GetParam().signal);
+    EXPECT_EQ(readWhole(folder / "o.txt"), "7 ");
+}
+
 INSTANTIATE_TEST_SUITE_P(Headless, EndingSignal, ::testing::ValuesIn(Endings),
                          [](const auto& c) { return std::string(c.param.name); });
 
