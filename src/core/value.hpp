@@ -369,12 +369,8 @@ inline int Value::count() const {
 }
 
 inline Value Value::sharedCopyInBlock(Charges& charges, uint32_t block) const {
-    Value copy;
-    copy.payload_ = payload_;
-    copy.charges_ = &charges;
-    copy.tag_ = tagOf(block, TypeCode::Vector);
     ++payload_.body->refs;
-    return copy;
+    return copyInBlock(charges, block);
 }
 
 inline Value Value::heldForRun() const {
